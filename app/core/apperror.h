@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// Base of every error the program raises across an awaited step. The store
+// that started an operation catches it at its boundary and shows message().
+class AppError : public std::exception
+{
+public:
+    explicit AppError(QString message);
+
+    virtual QString name() const;
+    QString message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};

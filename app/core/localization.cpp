@@ -1,0 +1,122 @@
+#include "localization.h"
+
+#include "keyvaluestore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kLocaleKey = QStringLiteral("vlm.locale");
+
+QHash<QString, QString> loadDictionary(const QString &id)
+{
+    QFile file(QStringLiteral(":/i18n/%1.json").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("dictionary %s is not compiled in", qPrintable(id));
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    QHash<QString, QString> dictionary;
+    dictionary.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        dictionary.insert(it.key(), it.value().toString());
+    return dictionary;
+}
+
+} // namespace
+
+Localization &Localization::instance()
+{
+    static Localization localization;
+    return localization;
+}
+
+const QStringList &Localization::languages()
+{
+    static const QStringList ids{QStringLiteral("uk"), QStringLiteral("en"), QStringLiteral("ru")};
+    return ids;
+}
+
+Localization::Localization()
+    : m_locale(languages().first())
+{
+    for (const QString &id : languages())
+        m_dictionaries.insert(id, loadDictionary(id));
+}
+
+QString Localization::startLocale(const KeyValueStore *store, const QStringList &preferredLanguages)
+{
+    if (store) {
+        const auto stored = store->read(kLocaleKey);
+        if (stored && languages().contains(*stored))
+            return *stored;
+    }
+    for (const QString &language : preferredLanguages) {
+        const QString prefix = language.left(2).toLower();
+        if (languages().contains(prefix))
+            return prefix;
+    }
+    return languages().first();
+}
+
+void Localization::setLocale(const QString &id)
+{
+    if (!languages().contains(id))
+        return;
+    if (m_store)
+        m_store->write(kLocaleKey, id);
+    if (id == m_locale)
+        return;
+    m_locale = id;
+    emit localeChanged();
+}
+
+QString Localization::translate(const QString &key, const QVariantMap &vars) const
+{
+    auto text = m_dictionaries.value(m_locale).value(key);
+    if (text.isNull())
+        text = m_dictionaries.value(languages().first()).value(key, key);
+    if (vars.isEmpty())
+        return text;
+
+    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
+    QString filled;
+    qsizetype copied = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const auto value = vars.constFind(match.captured(1));
+        if (value == vars.constEnd())
+            continue;
+        filled += QStringView(text).mid(copied, match.capturedStart() - copied);
+        filled += value->toString();
+        copied = match.capturedEnd();
+    }
+    filled += QStringView(text).mid(copied);
+    return filled;
+}
+
+QChar Localization::decimalSign() const
+{
+    return m_locale == QLatin1String("en") ? QLatin1Char('.') : QLatin1Char(',');
+}
+
+QString Localization::dateFormat() const
+{
+    return m_locale == QLatin1String("en") ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd.MM.yyyy");
+}
+
+QString translate(const QString &key, const QVariantMap &vars)
+{
+    return Localization::instance().translate(key, vars);
+}
+
+QString getLocale()
+{
+    return Localization::instance().locale();
+}
+
+void setLocale(const QString &id)
+{
+    Localization::instance().setLocale(id);
+}

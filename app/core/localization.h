@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class KeyValueStore;
+
+// The interface language: the current language id, the three dictionaries
+// (compiled in from app/shell/i18n) and the translation function.
+class Localization : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
+
+public:
+    static Localization &instance();
+
+    // Language ids in the order the language list shows them; the first is the default.
+    static const QStringList &languages();
+
+    // Start language: a valid stored "vlm.locale", else the first preferred language
+    // whose first two letters name one of ours, else the default.
+    static QString startLocale(const KeyValueStore *store, const QStringList &preferredLanguages);
+
+    // Where setLocale remembers the choice; nothing is stored while unset.
+    void setStore(KeyValueStore *store) { m_store = store; }
+
+    QString locale() const { return m_locale; }
+    void setLocale(const QString &id);
+
+    // The key's text in the current language, else in Ukrainian, else the key itself;
+    // {name} placeholders are filled from vars, unknown ones stay as they are.
+    Q_INVOKABLE QString translate(const QString &key, const QVariantMap &vars = {}) const;
+
+    // The dictionary of one language, as compiled in (for checks and tools).
+    QHash<QString, QString> dictionary(const QString &id) const { return m_dictionaries.value(id); }
+
+    QChar decimalSign() const;
+    // "dd.MM.yyyy" or the language's other numeric day-month-year order.
+    QString dateFormat() const;
+
+signals:
+    void localeChanged();
+
+private:
+    Localization();
+
+    QHash<QString, QHash<QString, QString>> m_dictionaries;
+    QString m_locale;
+    KeyValueStore *m_store = nullptr;
+};
+
+// Shorthands over Localization::instance().
+QString translate(const QString &key, const QVariantMap &vars = {});
+QString getLocale();
+void setLocale(const QString &id);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The native dialogs that host commands open. Called from a worker thread;
+// each call blocks until the dialog closes and answers nothing when cancelled.
+class HostDialogs
+{
+public:
+    virtual ~HostDialogs() = default;
+
+    virtual std::optional<QString> pickFolder() = 0;
+    virtual std::optional<QString> pickSaveFile(const QString &suggestedName) = 0;
+};

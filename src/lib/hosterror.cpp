@@ -1,0 +1,6 @@
+#include "hosterror.h"
+
+QString HostError::name() const
+{
+    return QStringLiteral("HostError");
+}
