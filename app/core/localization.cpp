@@ -11,13 +11,13 @@ namespace {
 
 const QString kLocaleKey = QStringLiteral("vlm.locale");
 
-QHash<QString, QString> loadDictionary(const QString &id)
+Localization::Dictionary loadDictionary(const QString &id)
 {
     QFile file(QStringLiteral(":/i18n/%1.json").arg(id));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("dictionary %s is not compiled in", qPrintable(id));
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    QHash<QString, QString> dictionary;
+    Localization::Dictionary dictionary;
     dictionary.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it)
         dictionary.insert(it.key(), it.value().toString());
@@ -28,8 +28,16 @@ QHash<QString, QString> loadDictionary(const QString &id)
 
 Localization &Localization::instance()
 {
-    static Localization localization;
+    static Localization localization(compiledDictionaries());
     return localization;
+}
+
+QHash<QString, Localization::Dictionary> Localization::compiledDictionaries()
+{
+    QHash<QString, Dictionary> dictionaries;
+    for (const QString &id : languages())
+        dictionaries.insert(id, loadDictionary(id));
+    return dictionaries;
 }
 
 const QStringList &Localization::languages()
@@ -38,11 +46,10 @@ const QStringList &Localization::languages()
     return ids;
 }
 
-Localization::Localization()
-    : m_locale(languages().first())
+Localization::Localization(QHash<QString, Dictionary> dictionaries)
+    : m_dictionaries(std::move(dictionaries))
+    , m_locale(languages().first())
 {
-    for (const QString &id : languages())
-        m_dictionaries.insert(id, loadDictionary(id));
 }
 
 QString Localization::startLocale(const KeyValueStore *store, const QStringList &preferredLanguages)

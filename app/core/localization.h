@@ -15,7 +15,14 @@ class Localization : public QObject
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
 
 public:
+    using Dictionary = QHash<QString, QString>;
+
+    // Starts in the default language with the given dictionaries by language id.
+    explicit Localization(QHash<QString, Dictionary> dictionaries);
+
+    // The program's language state, over the compiled-in dictionaries.
     static Localization &instance();
+    static QHash<QString, Dictionary> compiledDictionaries();
 
     // Language ids in the order the language list shows them; the first is the default.
     static const QStringList &languages();
@@ -34,9 +41,6 @@ public:
     // {name} placeholders are filled from vars, unknown ones stay as they are.
     Q_INVOKABLE QString translate(const QString &key, const QVariantMap &vars = {}) const;
 
-    // The dictionary of one language, as compiled in (for checks and tools).
-    QHash<QString, QString> dictionary(const QString &id) const { return m_dictionaries.value(id); }
-
     QChar decimalSign() const;
     // "dd.MM.yyyy" or the language's other numeric day-month-year order.
     QString dateFormat() const;
@@ -45,9 +49,7 @@ signals:
     void localeChanged();
 
 private:
-    Localization();
-
-    QHash<QString, QHash<QString, QString>> m_dictionaries;
+    QHash<QString, Dictionary> m_dictionaries;
     QString m_locale;
     KeyValueStore *m_store = nullptr;
 };

@@ -44,13 +44,15 @@ QCoro::Task<QVariant> HostCommands::invoke(QString name, QVariantMap args) const
     if (it->runs == Runs::AtOnce)
         co_return it->body(decoded);
 
-    const Outcome outcome = co_await QtConcurrent::run(&m_pool, [body = it->body, decoded] {
+    // Named, not a temporary inside the co_await: g++ 12 may destroy such temporaries twice.
+    QFuture<Outcome> future = QtConcurrent::run(&m_pool, [body = it->body, decoded] {
         try {
             return Outcome{body(decoded), nullptr};
         } catch (...) {
             return Outcome{{}, std::current_exception()};
         }
     });
+    const Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.value;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Operating-system failures as the folder and export commands report them.
+
+// The system's description of `err` followed by " (os error <err>)".
+QString osErrorText(int err);
+
+// Throws HostError "not_found: <text>" for the not-found kinds (ENOENT, ENOTDIR)
+// and "io: <text>" for everything else.
+[[noreturn]] void throwOsError(int err);
+
+// throwOsError(err) unless err is 0.
+void throwIfOsError(int err);

@@ -1,0 +1,32 @@
+#include "scripteddialogs.h"
+
+void ScriptedDialogs::scriptFolder(std::optional<QString> answer)
+{
+    QMutexLocker lock(&m_lock);
+    m_folders.append(std::move(answer));
+}
+
+void ScriptedDialogs::scriptSaveFile(std::optional<QString> answer)
+{
+    QMutexLocker lock(&m_lock);
+    m_saveFiles.append(std::move(answer));
+}
+
+QStringList ScriptedDialogs::suggestedNames() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_suggestedNames;
+}
+
+std::optional<QString> ScriptedDialogs::pickFolder()
+{
+    QMutexLocker lock(&m_lock);
+    return m_folders.isEmpty() ? std::nullopt : m_folders.takeFirst();
+}
+
+std::optional<QString> ScriptedDialogs::pickSaveFile(const QString &suggestedName)
+{
+    QMutexLocker lock(&m_lock);
+    m_suggestedNames.append(suggestedName);
+    return m_saveFiles.isEmpty() ? std::nullopt : m_saveFiles.takeFirst();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "hostdialogs.h"
+
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+
+// Dialogs that answer from a script: each call takes the next scripted answer,
+// std::nullopt being a cancel. A call with nothing scripted cancels.
+class ScriptedDialogs : public HostDialogs
+{
+public:
+    void scriptFolder(std::optional<QString> answer);
+    void scriptSaveFile(std::optional<QString> answer);
+    QStringList suggestedNames() const;
+
+    std::optional<QString> pickFolder() override;
+    std::optional<QString> pickSaveFile(const QString &suggestedName) override;
+
+private:
+    mutable QMutex m_lock;
+    QList<std::optional<QString>> m_folders;
+    QList<std::optional<QString>> m_saveFiles;
+    QStringList m_suggestedNames;
+};
