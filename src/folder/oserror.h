@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "oserrortext.h"
 
 // Operating-system failures as the folder and export commands report them.
-
-// The system's description of `err` followed by " (os error <err>)".
-QString osErrorText(int err);
 
 // Throws HostError "not_found: <text>" for the not-found kinds (ENOENT, ENOTDIR)
 // and "io: <text>" for everything else.

@@ -1,6 +1,7 @@
 #include "portreader.h"
 
 #include "eventchannel.h"
+#include "oserrortext.h"
 #include "stopsignal.h"
 
 #include <QVariantMap>
@@ -26,14 +27,14 @@ void PortReader::run()
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            error = SerialDevice::errorText(errno);
+            error = osErrorText(errno);
             break;
         }
         const short events = fds[0].revents;
         if (events == 0)
             continue; // time-out or woken for a stop
         if (events & POLLNVAL) {
-            error = SerialDevice::errorText(EBADF);
+            error = osErrorText(EBADF);
             break;
         }
         const ssize_t n = ::read(m_device.fd(), buffer, sizeof buffer);
@@ -52,7 +53,7 @@ void PortReader::run()
             error = QString::fromUtf8(kDisconnected);
             break;
         } else if (errno != EINTR && errno != EAGAIN) {
-            error = SerialDevice::errorText(errno);
+            error = osErrorText(errno);
             break;
         }
     }

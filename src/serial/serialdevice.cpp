@@ -1,6 +1,7 @@
 #include "serialdevice.h"
 
 #include "hosterror.h"
+#include "oserrortext.h"
 
 #include <QFile>
 
@@ -139,7 +140,7 @@ SerialDevice SerialDevice::duplicate() const
 {
     const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        throw HostError(errorText(errno));
+        throw HostError(osErrorText(errno));
     return SerialDevice(fd);
 }
 
@@ -157,10 +158,10 @@ void SerialDevice::writeAll(const QByteArray &data)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            throw HostError(errorText(errno));
+            throw HostError(osErrorText(errno));
         const int ready = waitFor(m_fd, POLLOUT, kStallMs);
         if (ready < 0)
-            throw HostError(errorText(errno));
+            throw HostError(osErrorText(errno));
         if (ready == 0)
             throw HostError(QString::fromLatin1(kTimedOut));
         // POLLERR or POLLHUP: the next write reports the reason.
@@ -180,7 +181,7 @@ void SerialDevice::drain()
         if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0) {
             if (errno == ENOTTY || errno == EINVAL)
                 return; // the driver cannot tell
-            throw HostError(errorText(errno));
+            throw HostError(osErrorText(errno));
         }
         if (queued <= 0)
             return;
@@ -195,16 +196,9 @@ void SerialDevice::drain()
     }
 }
 
-QString SerialDevice::errorText(int error)
-{
-    char buffer[256];
-    const char *text = ::strerror_r(error, buffer, sizeof buffer);
-    return QStringLiteral("%1 (os error %2)").arg(QString::fromLocal8Bit(text)).arg(error);
-}
-
 QString SerialDevice::openErrorText(const QString &path, int error)
 {
-    QString text = path + QStringLiteral(": ") + errorText(error);
+    QString text = path + QStringLiteral(": ") + osErrorText(error);
     if (error == EACCES)
         text += QStringLiteral("; access to serial ports needs membership of the \"dialout\" group");
     return text;

@@ -31,8 +31,6 @@ public:
     static constexpr int kStallMs = 50;
     static constexpr char kTimedOut[] = "Operation timed out";
 
-    // "<system description> (os error N)".
-    static QString errorText(int error);
     // The serial_open failure for `path`, with a hint for missing permissions.
     static QString openErrorText(const QString &path, int error);
 
