@@ -2,6 +2,7 @@
 // channel's handler as in the program: throughput, receive latency, close time.
 #include "eventchannel.h"
 #include "hostcommands.h"
+#include "pseudoterminal.h"
 #include "serialcommands.h"
 #include "serialstate.h"
 
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <pty.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,40 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Pty
-{
-public:
-    Pty()
-    {
-        char name[128];
-        int slave = -1;
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            qFatal("openpty: %s", strerror(errno));
-        ::close(slave);
-        m_path = QString::fromLocal8Bit(name);
-    }
-    ~Pty() { ::close(m_master); }
-
-    QString path() const { return m_path; }
-
-    void write(const char *bytes, size_t size) const
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_master, bytes, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                qFatal("write to the terminal: %s", strerror(errno));
-            bytes += n;
-            size -= size_t(n);
-        }
-    }
-
-private:
-    int m_master = -1;
-    QString m_path;
-};
 
 // The host side as the program sets it up, with one port open on a fresh terminal.
 class Rig
@@ -69,7 +35,7 @@ public:
     }
 
     quint32 id() const { return m_id; }
-    const Pty &pty() const { return m_pty; }
+    const PseudoTerminal &pty() const { return m_pty; }
 
     quint32 open()
     {
@@ -82,7 +48,7 @@ public:
     void close(quint32 id) { QCoro::waitFor(m_commands.invoke(QStringLiteral("serial_close"), {{"id", id}})); }
 
 private:
-    Pty m_pty;
+    PseudoTerminal m_pty;
     EventChannel m_channel;
     SerialState m_state;
     HostCommands m_commands;
@@ -124,7 +90,7 @@ void BM_Throughput(benchmark::State &state)
         received = 0;
         std::thread device([&] {
             for (qint64 sent = 0; sent < kStream; sent += qint64(chunk.size()))
-                rig.pty().write(chunk.data(), chunk.size());
+                rig.pty().write(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
         });
         const bool complete = spinUntil([&] { return received >= kStream; });
         device.join();
@@ -149,7 +115,7 @@ void BM_ReceiveLatency(benchmark::State &state)
     for (auto _ : state) {
         delivered = false;
         const auto sentAt = Clock::now();
-        rig.pty().write("?", 1);
+        rig.pty().write("?");
         if (!spinUntil([&] { return delivered; })) {
             state.SkipWithError("byte did not arrive");
             break;

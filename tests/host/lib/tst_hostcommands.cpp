@@ -1,4 +1,4 @@
-#include "awaittask.h"
+#include "commandcall.h"
 #include "eventchannel.h"
 #include "hostcommands.h"
 #include "hosterror.h"
@@ -8,20 +8,6 @@
 #include <QJsonObject>
 #include <QTest>
 #include <QThread>
-
-namespace {
-
-// Runs a command and answers its value, or its error text prefixed with "error: ".
-QVariant call(const HostCommands &commands, const QString &name, const QVariantMap &args)
-{
-    try {
-        return awaitTask(commands.invoke(name, args));
-    } catch (const HostError &e) {
-        return QStringLiteral("error: ") + e.message();
-    }
-}
-
-} // namespace
 
 class TestHostCommands : public QObject
 {

@@ -1,5 +1,5 @@
 #include "androidcommands.h"
-#include "awaittask.h"
+#include "commandcall.h"
 #include "androidplugins.h"
 #include "hostcommands.h"
 #include "hosterror.h"
@@ -8,15 +8,6 @@
 #include <QTest>
 
 namespace {
-
-QVariant call(const HostCommands &commands, const QString &name, const QVariantMap &args)
-{
-    try {
-        return awaitTask(commands.invoke(name, args));
-    } catch (const HostError &e) {
-        return QStringLiteral("error: ") + e.message();
-    }
-}
 
 const QString kSite = QString::fromLatin1(kAllowedLinkPrefix);
 

@@ -1,6 +1,7 @@
 #include "awaittask.h"
 #include "eventchannel.h"
 #include "hostcommands.h"
+#include "pseudoterminal.h"
 #include "hosterror.h"
 #include "serialcommands.h"
 #include "serialdevice.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <memory>
 #include <poll.h>
-#include <pty.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,85 +20,6 @@ namespace {
 
 const QString kPortClosed = QStringLiteral("Порт закрито");
 constexpr int kArrivalMs = 10000;
-
-// A pseudo-terminal whose slave path the commands open; the test plays the device
-// on the master side.
-class Pty
-{
-public:
-    Pty()
-    {
-        char name[128];
-        int slave = -1;
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            qFatal("openpty: %s", strerror(errno));
-        ::close(slave);
-        m_path = QString::fromLocal8Bit(name);
-    }
-    ~Pty() { closeMaster(); }
-
-    QString path() const { return m_path; }
-    int master() const { return m_master; }
-
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-    void write(const QByteArray &bytes) const
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            QVERIFY2(n > 0, strerror(errno));
-            done += n;
-        }
-    }
-
-    // Reads at least `size` bytes, or what came before nothing arrived for a generous while.
-    QByteArray read(qsizetype size) const
-    {
-        QByteArray bytes;
-        char buffer[4096];
-        while (bytes.size() < size) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, kArrivalMs) <= 0)
-                break;
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        return bytes;
-    }
-
-    // Reads until the received bytes end with `tail` or nothing arrives for a while.
-    QByteArray readUntil(const QByteArray &tail) const
-    {
-        QByteArray bytes;
-        while (!bytes.endsWith(tail)) {
-            const QByteArray more = read(1);
-            if (more.isEmpty())
-                break;
-            bytes += more;
-        }
-        return bytes;
-    }
-
-    bool hasInput() const
-    {
-        pollfd p{m_master, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-
-private:
-    int m_master = -1;
-    QString m_path;
-};
 
 // An event channel that keeps every message it is handed.
 class Recorder
@@ -172,7 +93,7 @@ public:
 // fresh port on the same channel is delivered after everything posted before it.
 bool flushChannel(Host &host, Recorder &recorder)
 {
-    Pty marker;
+    PseudoTerminal marker;
     const quint32 id = host.open(marker.path(), recorder);
     const QByteArray token = QByteArrayLiteral("--marker--");
     marker.write(token);
@@ -217,7 +138,7 @@ void SerialCommandsTest::idsStartAtOneAndAreNotReused()
 {
     Host host;
     Recorder recorder;
-    Pty first, second;
+    PseudoTerminal first, second;
     QCOMPARE(host.open(first.path(), recorder), 1u);
     QVERIFY(host.close(1).isNull());
     QCOMPARE(host.open(second.path(), recorder), 2u);
@@ -241,7 +162,7 @@ void SerialCommandsTest::openFailureNamesPathAndAddsNothing()
     QFETCH(quint32, baudRate);
     QFETCH(QString, reason);
 
-    Pty pty;
+    PseudoTerminal pty;
     QTemporaryFile file;
     QVERIFY(file.open());
     path.replace("{pty}", pty.path()).replace("{file}", file.fileName());
@@ -268,7 +189,7 @@ void SerialCommandsTest::receivedBytesArriveCompleteAndInOrder()
 {
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     host.open(pty.path(), recorder);
 
     const QByteArray sent = randomBytes(100 * 1024);
@@ -305,7 +226,7 @@ void SerialCommandsTest::writeReachesTheDevice()
 
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     const quint32 id = host.open(pty.path(), recorder);
 
     QByteArray received;
@@ -321,7 +242,7 @@ void SerialCommandsTest::writeWithoutProgressTimesOut()
 {
     Host host;
     Recorder recorder;
-    Pty pty; // the master never reads, so the terminal's buffer fills up
+    PseudoTerminal pty; // the master never reads, so the terminal's buffer fills up
     const quint32 id = host.open(pty.path(), recorder);
 
     QCOMPARE(host.write(id, QByteArray(1024 * 1024, 'x')), QString::fromLatin1(SerialDevice::kTimedOut));
@@ -339,7 +260,7 @@ void SerialCommandsTest::byteOutOfRangeIsRefusedBeforeWriting()
 {
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     const quint32 id = host.open(pty.path(), recorder);
 
     const QString error = host.write(id, QVariantList{65, 256});
@@ -354,7 +275,7 @@ void SerialCommandsTest::unknownIdIsClosedAndCloseIsQuiet()
 {
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     const quint32 id = host.open(pty.path(), recorder);
 
     QCOMPARE(host.write(id + 1, QByteArray("x")), kPortClosed);
@@ -368,7 +289,7 @@ void SerialCommandsTest::lossGivesOneClosedMessage()
 {
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     const quint32 id = host.open(pty.path(), recorder);
     pty.write("last words");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.data(), QByteArray("last words"), kArrivalMs);
@@ -391,7 +312,7 @@ void SerialCommandsTest::closeByCommandPostsNothingMore()
 {
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     const quint32 id = host.open(pty.path(), recorder);
     pty.write("before");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.data(), QByteArray("before"), kArrivalMs);
@@ -410,7 +331,7 @@ void SerialCommandsTest::droppedChannelEndsThePort()
 {
     Host host;
     Recorder recorder;
-    Pty pty;
+    PseudoTerminal pty;
     const quint32 id = host.open(pty.path(), recorder);
 
     recorder.drop();
@@ -421,7 +342,7 @@ void SerialCommandsTest::droppedChannelEndsThePort()
 void SerialCommandsTest::stateDestructionEndsOpenAndLostPorts()
 {
     Recorder recorder;
-    Pty lost, open;
+    PseudoTerminal lost, open;
     {
         Host host;
         host.open(lost.path(), recorder);
