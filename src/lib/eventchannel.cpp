@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
-#include <atomic>
 #include <exception>
 
 namespace {
@@ -72,8 +71,25 @@ bool EventChannel::postEnd(const QString &id)
     return true;
 }
 
+void EventChannel::discardPosted(const QString &id)
+{
+    QMutexLocker locker(&registry().lock);
+    if (EventChannel *channel = registry().channels.value(id))
+        channel->m_discardBelow = channel->m_nextPostIndex;
+}
+
+void EventChannel::skipDiscarded()
+{
+    const quint64 floor = m_discardBelow;
+    if (m_nextIndex >= floor)
+        return;
+    m_nextIndex = floor;
+    m_held.erase(m_held.begin(), m_held.lowerBound(floor));
+}
+
 void EventChannel::receive(quint64 index, const QVariant &message)
 {
+    skipDiscarded();
     if (m_ended || index < m_nextIndex)
         return;
     m_held.insert(index, message);
@@ -84,6 +100,7 @@ void EventChannel::receiveEnd(quint64 index)
 {
     if (m_ended)
         return;
+    skipDiscarded();
     m_endIndex = index;
     deliverReady();
 }

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,10 @@ public:
     // Ends the channel after every message posted so far.
     static bool postEnd(const QString &id);
     static bool exists(const QString &id);
+    // Drops every message posted so far that has not been delivered yet; later
+    // posts are delivered as usual. For a sender that has stopped and whose
+    // last messages must not arrive after it said so.
+    static void discardPosted(const QString &id);
 
     // Delivery side, on the channel's thread; normally reached through post().
     void receive(quint64 index, const QVariant &message);
@@ -42,6 +47,7 @@ signals:
 
 private:
     void deliverReady();
+    void skipDiscarded();
 
     QString m_id;
     Handler m_handler;
@@ -50,4 +56,5 @@ private:
     std::optional<quint64> m_endIndex;
     bool m_ended = false;
     quint64 m_nextPostIndex = 0; // guarded by the registry lock
+    std::atomic<quint64> m_discardBelow{0};
 };

@@ -1,5 +1,6 @@
 #include "serialstate.h"
 
+#include "eventchannel.h"
 #include "hosterror.h"
 #include "portreader.h"
 #include "serialdevice.h"
@@ -10,6 +11,7 @@
 struct SerialState::Entry
 {
     SerialDevice writer;
+    QString channel;
     std::shared_ptr<StopSignal> stop;
     std::thread reader;
 };
@@ -44,7 +46,7 @@ quint32 SerialState::open(const QString &path, quint32 baudRate, const QString &
     // The lock is held until the thread handle is stored: a reader that fails at
     // once waits for it before it removes its entry.
     const std::lock_guard locker(m_lock);
-    auto entry = std::make_unique<Entry>(Entry{std::move(writer), stop, {}});
+    auto entry = std::make_unique<Entry>(Entry{std::move(writer), channel, stop, {}});
     Entry &stored = *entry;
     m_ports.emplace(id, std::move(entry));
     PortReader reader(std::move(readHandle), channel, stop, [this, id] { return releaseLost(id); });
@@ -84,6 +86,8 @@ void SerialState::close(quint32 id)
     entry->stop->raise();
     if (entry->reader.joinable())
         entry->reader.join();
+    // Data read just before the stop may still wait for delivery; it must not arrive now.
+    EventChannel::discardPosted(entry->channel);
     // The entry goes here, closing the writer after the reader's handle.
 }
 

@@ -94,6 +94,20 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    void discardedMessagesNeverArrive()
+    {
+        QList<int> seen;
+        EventChannel channel([&](const QVariant &m) { seen.append(m.toInt()); });
+        QVERIFY(EventChannel::post(channel.id(), 0));
+        QVERIFY(EventChannel::post(channel.id(), 1));
+        EventChannel::discardPosted(channel.id());
+        QVERIFY(EventChannel::post(channel.id(), 2));
+        QTRY_COMPARE(seen, QList<int>{2});
+        EventChannel::postEnd(channel.id());
+        QTRY_VERIFY(channel.isEnded());
+        QCOMPARE(seen, QList<int>{2});
+    }
+
     void handlerMayCloseItsChannel()
     {
         int calls = 0;
