@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 // Runs a task to its end in a nested event loop and answers its value, or rethrows
 // its exception (QCoro::waitFor swallows exceptions and never returns on one).
@@ -11,12 +12,17 @@ template<typename T>
 T awaitTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
-    std::optional<T> value;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
     bool done = false;
     auto run = [&]() -> QCoro::Task<> {
         try {
-            value = co_await task;
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                value = true;
+            } else {
+                value = co_await task;
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -28,5 +34,6 @@ T awaitTask(QCoro::Task<T> task)
         loop.exec();
     if (error)
         std::rethrow_exception(error);
-    return std::move(*value);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
 }
