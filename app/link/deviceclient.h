@@ -14,8 +14,9 @@
 // How a firmware image is sent; the update flow around it fills these.
 struct FirmwareUploadOptions
 {
-    // Bytes of the image sent so far, and the total.
-    std::function<void(qint64 sent, qint64 total)> onProgress;
+    // The phase ("erase", "prepare", "upload", "finish"), the image bytes sent so
+    // far, and the total.
+    std::function<void(const QString &phase, qint64 sent, qint64 total)> onProgress;
     CancelToken cancel;
     int chunk = 0; // protocol v2: a smaller chunk than the gauge's maxchunk; 0 for maxchunk
 };
@@ -36,7 +37,8 @@ public:
     // Once, when the link ends: nothing after a requested disconnect, the error after a loss.
     virtual Remover onDisconnect(std::function<void(const CloseReason &)> listener) = 0;
 
-    virtual QCoro::Task<> liveStart() = 0;
+    // Protocol v2 answers the gauge's measurement parameters; protocol v1 none.
+    virtual QCoro::Task<std::optional<LiveParams>> liveStart() = 0;
     virtual QCoro::Task<> liveStop() = 0;
     // The gauge's clock, from a local date and time.
     virtual QCoro::Task<> setDateTime(QDateTime local) = 0;

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "chargestate.h"
+#include "clock.h"
+#include "completion.h"
+#include "devicecandidate.h"
+#include "deviceclient.h"
+#include "deviceinfo.h"
+#include "linkerror.h"
+#include "v2client.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <optional>
+
+// The one owner of the connection to the gauge: opens it from a transport through
+// protocol detection, keeps the client, watches a v2 gauge's battery and accessory
+// port, notices a lost link and, over Bluetooth, reconnects on its own. Views read
+// its properties; records are replaced whole.
+class ConnectionManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QVariant identity READ identityValue NOTIFY identityChanged)
+    Q_PROPERTY(QVariant info READ infoValue NOTIFY infoChanged)
+    Q_PROPERTY(QString label READ label NOTIFY labelChanged)
+    Q_PROPERTY(QString transportKind READ transportKindValue NOTIFY transportKindChanged)
+    Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
+    Q_PROPERTY(QVariant periph READ periphValue NOTIFY periphChanged)
+    Q_PROPERTY(QVariant charge READ chargeValue NOTIFY periphChanged)
+
+public:
+    enum class Status { Disconnected, Connecting, Reconnecting, Connected };
+    Q_ENUM(Status)
+
+    // Opens a transport and answers its connected client (protocol detection).
+    using Connector = std::function<QCoro::Task<DeviceClientPtr>(TransportPtr)>;
+
+    static constexpr qint64 kReconnectWindowMs = 30000;
+    static constexpr qint64 kReconnectPauseMs = 1000;
+    static constexpr qint64 kRefreshMs = 60000;
+    static constexpr qint64 kPeriphFollowUpMs = 6000;
+
+    // `defaultReconnect` finds the gauge again for candidates without their own
+    // (the serial port search).
+    ConnectionManager(Clock &clock, Connector connector, DeviceCandidate::Reconnect defaultReconnect,
+                      QObject *parent = nullptr);
+    ~ConnectionManager() override;
+
+    Status status() const { return m_status; }
+    const std::optional<DeviceIdentity> &identity() const { return m_identity; }
+    const V2ClientPtr &v2() const { return m_v2; }
+    const std::optional<DeviceInfo> &info() const { return m_info; }
+    QString label() const { return m_label; }
+    std::optional<TransportKind> transportKind() const { return m_transportKind; }
+    const std::optional<LinkError> &error() const { return m_error; }
+    const std::optional<V2Fields> &periph() const { return m_periph; }
+    std::optional<ChargeState> charge() const { return ChargeState::from(m_periph); }
+    const DeviceClientPtr &client() const { return m_client; }
+
+    // Closes the current connection first. Never fails: a failed attempt sets error().
+    QCoro::Task<> connect(TransportPtr transport, DeviceCandidate::Reconnect reconnect = {});
+    // Stops an automatic reconnection, then disconnects, restoring the gauge.
+    QCoro::Task<> disconnect();
+    // Searches again for the remembered lost Bluetooth gauge; true when reconnected.
+    QCoro::Task<bool> retryConnection(qint64 windowMs = kReconnectWindowMs);
+    void cancelReconnect();
+    // Reads a v2 gauge's information again; the identity stays as at connection.
+    QCoro::Task<> refreshInfo();
+    // Throws when there is no connection.
+    QCoro::Task<> setTime(QDateTime local);
+    // The gauge's clock as it reports it; nothing with protocol v1.
+    QCoro::Task<std::optional<QString>> readTime();
+    // For an action after which the gauge drops the link itself: no lost banner, no reconnection.
+    QCoro::Task<> dropByDevice(std::function<QCoro::Task<>()> action);
+    // The banner was closed.
+    Q_INVOKABLE void clearError() { setError(std::nullopt); }
+
+signals:
+    void statusChanged();
+    void identityChanged();
+    void infoChanged();
+    void labelChanged();
+    void transportKindChanged();
+    void errorChanged();
+    void periphChanged();
+
+private:
+    struct LostLink
+    {
+        std::optional<QString> sn;
+        bool live = false;
+    };
+
+    QCoro::Task<bool> open(TransportPtr transport, Status attempt);
+    void adopt(const DeviceClientPtr &client);
+    void watch(const V2ClientPtr &v2);
+    void onPeriphEvent(const V2ClientPtr &v2, const V2Fields &fields);
+    QCoro::Task<> refreshPeriph(V2ClientPtr v2);
+    void onClientDisconnect(const DeviceClientPtr &client, const CloseReason &reason);
+    QCoro::Task<bool> reconnect(LostLink lost, qint64 windowMs);
+    QCoro::Task<> reconnectInBackground(LostLink lost);
+    QCoro::Task<> stopReconnect();
+    QCoro::Task<> closeClient();
+    void cleanUp();
+
+    void setStatus(Status status);
+    void setError(std::optional<LinkError> error);
+    void setPeriph(std::optional<V2Fields> periph);
+    QVariant identityValue() const;
+    QVariant infoValue() const;
+    QString transportKindValue() const;
+    QVariant errorValue() const;
+    QVariant periphValue() const;
+    QVariant chargeValue() const;
+
+    Clock &m_clock;
+    Connector m_connector;
+    DeviceCandidate::Reconnect m_defaultReconnect;
+    DeviceCandidate::Reconnect m_reconnect;
+
+    Status m_status = Status::Disconnected;
+    std::optional<DeviceIdentity> m_identity;
+    DeviceClientPtr m_client;
+    V2ClientPtr m_v2;
+    std::optional<DeviceInfo> m_info;
+    QString m_label;
+    std::optional<TransportKind> m_transportKind;
+    std::optional<LinkError> m_error;
+    std::optional<V2Fields> m_periph;
+
+    std::optional<LostLink> m_lostLink;
+    bool m_expectClose = false;
+    QList<Remover> m_subscriptions;
+    ClockTimer m_refreshTimer;
+    ClockTimer m_periphFollowUp;
+    CancelToken m_reconnectCancel;
+    std::optional<Completion<>> m_reconnectRunning;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "clock.h"
+#include "deviceclient.h"
+#include "transport.h"
+
+#include <QCoroTask>
+
+// What one probe saw.
+enum class ProbeVerdict {
+    V2,     // answered in protocol v2, or only echoed the probe
+    Legacy, // only command-line output
+    Mixed,  // the echo and command-line output
+    Busy,   // answered in protocol v2 that it is busy
+    None,   // nothing usable
+};
+
+// Sends one "proto 2" probe on the open transport and tells what came back.
+// Never fails.
+QCoro::Task<ProbeVerdict> probeOnce(TransportPtr transport, Clock &clock, qint64 timeLimitMs);
+
+// Opens the transport, finds out whether protocol v2 firmware, first-generation
+// firmware or the bootloader answers, and returns its connected client. On any
+// failure after the open the transport is closed again.
+QCoro::Task<DeviceClientPtr> detectProtocol(TransportPtr transport, Clock &clock);

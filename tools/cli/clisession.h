@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cliarguments.h"
+#include "clioutput.h"
+#include "transport.h"
+
+#include <QCoroTask>
+
+class Clock;
+class HostCommands;
+
+// One run of velmora-cli: the command the arguments name, over the host's serial commands.
+class CliSession
+{
+public:
+    CliSession(HostCommands &commands, Clock &clock, CliArguments arguments);
+
+    // Throws the device's or the link's error.
+    QCoro::Task<> run();
+    // Ctrl-C: ends a running live command cleanly.
+    void interrupt();
+
+private:
+    QCoro::Task<> ports();
+    QCoro::Task<> info();
+    QCoro::Task<> live();
+    TransportPtr portTransport() const;
+
+    HostCommands &m_commands;
+    Clock &m_clock;
+    CliArguments m_arguments;
+    CliOutput m_output;
+    std::function<void()> m_interrupt;
+};

@@ -1,0 +1,65 @@
+#include "apperror.h"
+#include "clisession.h"
+#include "clock.h"
+#include "hostcommands.h"
+#include "localization.h"
+#include "serialcommands.h"
+#include "serialstate.h"
+#include "terminationsignals.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+enum ExitStatus { Success = 0, DeviceFailure = 1, WrongUsage = 2 };
+
+void printError(const QString &text)
+{
+    std::fputs(qUtf8Printable(text + QLatin1Char('\n')), stderr);
+}
+
+QCoro::Task<> runSession(CliSession &session, int &status)
+{
+    try {
+        co_await session.run();
+        status = Success;
+    } catch (const AppError &e) {
+        printError(e.message());
+        status = DeviceFailure;
+    }
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    setLocale(QStringLiteral("en"));
+
+    CliArguments arguments;
+    try {
+        arguments = CliArguments::parse(QCoreApplication::arguments());
+    } catch (const std::invalid_argument &e) {
+        printError(QStringLiteral("velmora-cli: %1\nTry velmora-cli --help.").arg(QString::fromUtf8(e.what())));
+        return WrongUsage;
+    }
+    if (arguments.help) {
+        std::fputs(qUtf8Printable(CliArguments::usage()), stdout);
+        return Success;
+    }
+
+    SerialState serial;
+    HostCommands commands;
+    installSerialCommands(commands, serial);
+    CliSession session(commands, Clock::system(), arguments);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] { session.interrupt(); });
+
+    int status = Success;
+    auto running = runSession(session, status);
+    return running.isReady() ? status : app.exec();
+}
