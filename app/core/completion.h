@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -7,8 +9,9 @@
 #include <type_traits>
 
 // A result that arrives once, later: one coroutine awaits it, callbacks (a timer,
-// a listener) settle it. Copies share the same result; the first settlement wins
-// and resumes the awaiting coroutine at once.
+// a listener) settle it. Copies share the same result and the first settlement
+// wins. The awaiting coroutine resumes from the event loop, never inside the
+// callback that settled it; a coroutine destroyed while waiting is forgotten.
 template<typename T = void>
 class Completion
 {
@@ -26,7 +29,7 @@ public:
     bool isSettled() const { return m_state->settled; }
 
     template<typename... V>
-    void complete(V &&...value)
+    void complete(V &&...value) const
     {
         if (m_state->settled)
             return;
@@ -37,7 +40,7 @@ public:
         settle();
     }
 
-    void fail(std::exception_ptr error)
+    void fail(std::exception_ptr error) const
     {
         if (m_state->settled)
             return;
@@ -45,11 +48,18 @@ public:
         settle();
     }
 
+    template<typename E>
+    void fail(E error) const
+    {
+        fail(std::make_exception_ptr(std::move(error)));
+    }
+
     auto operator co_await() const
     {
         struct Awaiter
         {
             std::shared_ptr<State> state;
+            ~Awaiter() { state->waiting = nullptr; }
             bool await_ready() const noexcept { return state->settled; }
             void await_suspend(std::coroutine_handle<> handle) { state->waiting = handle; }
             T await_resume()
@@ -64,11 +74,18 @@ public:
     }
 
 private:
-    void settle()
+    void settle() const
     {
         m_state->settled = true;
-        if (const auto waiting = std::exchange(m_state->waiting, nullptr))
-            waiting.resume();
+        if (!m_state->waiting)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state = m_state] {
+                if (const auto waiting = std::exchange(state->waiting, nullptr))
+                    waiting.resume();
+            },
+            Qt::QueuedConnection);
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();

@@ -2,12 +2,10 @@
 
 #include "apperror.h"
 #include "clock.h"
+#include "completion.h"
 #include "hostbletransport.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
-#include <coroutine>
 #include <memory>
 
 namespace {
@@ -33,7 +31,7 @@ const BleGauge *pickGauge(const QList<BleGauge> &gauges, const std::optional<QSt
 }
 
 // The outcome of one search: decided once, by a report or by the time limit.
-struct Search : std::enable_shared_from_this<Search>
+struct Search
 {
     explicit Search(Clock &clock)
         : timer(clock)
@@ -42,41 +40,12 @@ struct Search : std::enable_shared_from_this<Search>
 
     void decide(std::optional<BleGauge> gauge)
     {
-        if (decided)
-            return;
-        decided = true;
         timer.stop();
-        found = std::move(gauge);
-        if (waiting) {
-            // From the event loop, not from inside the client's callback.
-            // The search lives in the waiting frame: gone means nobody waits.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak = weak_from_this()] {
-                    if (const auto self = weak.lock())
-                        self->waiting.resume();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    // co_await search->decision() resumes once the search is decided.
-    auto decision()
-    {
-        struct Awaiter
-        {
-            Search &search;
-            bool await_ready() const noexcept { return search.decided; }
-            void await_suspend(std::coroutine_handle<> handle) { search.waiting = handle; }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter{*this};
+        found.complete(std::move(gauge));
     }
 
     ClockTimer timer;
-    bool decided = false;
-    std::optional<BleGauge> found;
-    std::coroutine_handle<> waiting;
+    Completion<std::optional<BleGauge>> found;
 };
 
 QCoro::Task<TransportPtr> openableTransport(BleCentral &central, BleGauge gauge)
@@ -114,14 +83,14 @@ QCoro::Task<TransportPtr> findBleGauge(BleCentral &central, Clock &clock, std::o
     } catch (const AppError &) {
         search->decide(std::nullopt);
     }
-    co_await search->decision();
+    const std::optional<BleGauge> found = co_await search->found;
     try {
         co_await central.stopScan();
     } catch (const AppError &) {
     }
-    if (!search->found)
+    if (!found)
         co_return TransportPtr();
-    co_return std::make_shared<HostBleTransport>(central, *search->found);
+    co_return std::make_shared<HostBleTransport>(central, *found);
 }
 
 DeviceCandidate bleCandidate(BleCentral &central, Clock &clock, const BleGauge &gauge)

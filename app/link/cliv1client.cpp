@@ -2,13 +2,12 @@
 
 #include "apperror.h"
 #include "clock.h"
+#include "completion.h"
 #include "fwudimage.h"
 #include "linkerrors.h"
 #include "versioncompare.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
-#include <coroutine>
 #include <limits>
 
 namespace {
@@ -127,9 +126,7 @@ struct CliV1Client::Waiter
 
     Accept accept;
     ClockTimer timer;
-    std::coroutine_handle<> waiting;
-    std::exception_ptr error;
-    bool done = false;
+    Completion<> settled;
 };
 
 CliV1Client::CliV1Client(TransportPtr transport, Clock &clock, CliV1Options options)
@@ -238,41 +235,20 @@ QCoro::Task<> CliV1Client::exchange(QByteArray bytes, QString label, qint64 time
     } catch (...) {
         writeError = std::current_exception();
     }
-    if (writeError) {
-        waiter->timer.stop();
-        waiter->done = true;
-        if (m_waiter == waiter)
-            m_waiter.reset();
-        std::rethrow_exception(writeError);
-    }
-    struct Settled
-    {
-        std::shared_ptr<Waiter> waiter;
-        bool await_ready() const noexcept { return waiter->done; }
-        void await_suspend(std::coroutine_handle<> handle) { waiter->waiting = handle; }
-        void await_resume() const
-        {
-            if (waiter->error)
-                std::rethrow_exception(waiter->error);
-        }
-    };
-    Settled settled{waiter};
-    co_await settled;
+    if (writeError)
+        settle(waiter, writeError);
+    co_await waiter->settled;
 }
 
 void CliV1Client::settle(std::shared_ptr<Waiter> waiter, std::exception_ptr error)
 {
-    if (waiter->done)
-        return;
-    waiter->done = true;
-    waiter->error = std::move(error);
     waiter->timer.stop();
     if (m_waiter == waiter)
         m_waiter.reset();
-    if (waiter->waiting) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [waiter] { waiter->waiting.resume(); }, Qt::QueuedConnection);
-    }
+    if (error)
+        waiter->settled.fail(std::move(error));
+    else
+        waiter->settled.complete();
 }
 
 QCoro::Task<DeviceIdentity> CliV1Client::askVersion()

@@ -1,5 +1,6 @@
 #include "qtblecentral.h"
 
+#include "completion.h"
 #include "linkerrors.h"
 
 #include <QBluetoothAddress>
@@ -10,7 +11,6 @@
 #include <QLowEnergyController>
 #include <QLowEnergyDescriptor>
 #include <QLowEnergyService>
-#include <coroutine>
 #include <exception>
 
 namespace {
@@ -65,45 +65,25 @@ public:
         on(controller, &QObject::destroyed, [this] { fail(linkLost); });
     }
 
-    void succeed() { finish(false, QString()); }
-    void fail(const QString &text) { finish(true, text); }
-
-    // co_await wait.outcome() resumes once decided and throws the failure's text.
-    auto outcome()
+    void succeed()
     {
-        struct Awaiter
-        {
-            SignalWait &wait;
-            bool await_ready() const noexcept { return wait.m_done; }
-            void await_suspend(std::coroutine_handle<> waiting) { wait.m_waiting = waiting; }
-            void await_resume() const
-            {
-                if (wait.m_failed)
-                    throw TransportError(wait.m_error);
-            }
-        };
-        return Awaiter{*this};
+        m_timer.stop();
+        m_outcome.complete();
     }
+
+    void fail(const QString &text)
+    {
+        m_timer.stop();
+        m_outcome.fail(TransportError(text));
+    }
+
+    // Resumes once decided and throws the failure's text.
+    Completion<> outcome() const { return m_outcome; }
 
 private:
-    void finish(bool failed, const QString &error)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        m_failed = failed;
-        m_error = error;
-        m_timer.stop();
-        if (m_waiting)
-            QMetaObject::invokeMethod(&m_context, [waiting = m_waiting] { waiting.resume(); }, Qt::QueuedConnection);
-    }
-
-    QObject m_context; // its end disconnects the handlers and drops a pending resume
+    QObject m_context; // its end disconnects the handlers
     ClockTimer m_timer;
-    bool m_done = false;
-    bool m_failed = false;
-    QString m_error;
-    std::coroutine_handle<> m_waiting;
+    Completion<> m_outcome;
 };
 
 void requireAdapter()

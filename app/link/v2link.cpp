@@ -3,54 +3,21 @@
 #include "crc32.h"
 #include "linkerrors.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <coroutine>
 #include <limits>
 
-// Something a request step waits for; woken once, from the event loop, so that
-// the waiting step never runs inside the receive loop or a timer callback.
-struct V2Link::Waiter
+struct V2Link::Pending
 {
-    std::coroutine_handle<> waiting;
-    bool done = false;
-    Clock::Handle timer = 0;
-
-    static void wake(const std::shared_ptr<Waiter> &waiter, Clock &clock)
+    explicit Pending(Clock &clock)
+        : timer(clock)
     {
-        if (waiter->done)
-            return;
-        waiter->done = true;
-        if (waiter->timer != 0)
-            clock.cancel(std::exchange(waiter->timer, 0));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [waiter] {
-                if (const auto handle = std::exchange(waiter->waiting, nullptr))
-                    handle.resume();
-            },
-            Qt::QueuedConnection);
     }
-};
 
-struct V2Link::Pending : Waiter
-{
     int id = 0;
     QString command;
     V2Answer answer;
-    std::exception_ptr error;
+    ClockTimer timer;
     bool timedOut = false;
-};
-
-// Forgets the waiting step when its frame goes away before the wake-up runs.
-struct V2Link::WaitFor
-{
-    std::shared_ptr<Waiter> waiter;
-
-    ~WaitFor() { waiter->waiting = nullptr; }
-    bool await_ready() const noexcept { return waiter->done; }
-    void await_suspend(std::coroutine_handle<> handle) { waiter->waiting = handle; }
-    void await_resume() const noexcept {}
+    Completion<> settled;
 };
 
 V2Link::V2Link(TransportPtr transport, Clock &clock)
@@ -75,17 +42,15 @@ QCoro::Task<V2Answer> V2Link::request(QString command, QList<V2Arg> args, V2Requ
     if (!m_open)
         throw DisconnectedError(m_closeReason);
 
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<Pending>(m_clock);
     pending->id = takeId();
     pending->command = command;
-    pending->timer = m_clock.schedule(options.timeoutMs, [link = weak_from_this(), weak = std::weak_ptr(pending)] {
-        const auto self = link.lock();
+    pending->timer.start(options.timeoutMs, [this, weak = std::weak_ptr(pending)] {
         const auto pending = weak.lock();
-        if (!self || !pending || self->m_pending != pending)
+        if (!pending || m_pending != pending)
             return;
-        pending->timer = 0;
         pending->timedOut = true;
-        self->settle(std::make_exception_ptr(TimeoutError(pending->command)));
+        settle(std::make_exception_ptr(TimeoutError(pending->command)));
     });
     m_pending = pending;
 
@@ -101,12 +66,16 @@ QCoro::Task<V2Answer> V2Link::request(QString command, QList<V2Arg> args, V2Requ
     if (writeError && m_pending == pending)
         settle(writeError);
 
-    WaitFor wait{pending};
-    co_await wait;
+    std::exception_ptr error;
+    try {
+        co_await pending->settled;
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (pending->timedOut)
         co_await waitQuiet();
-    if (pending->error)
-        std::rethrow_exception(pending->error);
+    if (error)
+        std::rethrow_exception(error);
     co_return std::move(pending->answer);
 }
 
@@ -149,18 +118,12 @@ QCoro::Task<> V2Link::waitQuiet()
 
 QCoro::Task<> V2Link::sleepUnlessClosed(qint64 ms)
 {
-    auto waiter = std::make_shared<Waiter>();
-    waiter->timer = m_clock.schedule(ms, [weak = std::weak_ptr(waiter), &clock = m_clock] {
-        if (const auto waiter = weak.lock()) {
-            waiter->timer = 0;
-            Waiter::wake(waiter, clock);
-        }
-    });
-    m_quiet = waiter;
-    WaitFor wait{waiter};
-    co_await wait;
-    if (m_quiet == waiter)
-        m_quiet.reset();
+    const Completion<> woken;
+    ClockTimer timer(m_clock);
+    timer.start(ms, [woken] { woken.complete(); });
+    m_quiet = woken;
+    co_await woken;
+    m_quiet.reset();
 }
 
 void V2Link::receive(const QByteArray &chunk)
@@ -281,8 +244,11 @@ void V2Link::settle(std::exception_ptr error)
     const auto pending = std::exchange(m_pending, nullptr);
     if (!pending)
         return;
-    pending->error = std::move(error);
-    Waiter::wake(pending, m_clock);
+    pending->timer.stop();
+    if (error)
+        pending->settled.fail(std::move(error));
+    else
+        pending->settled.complete();
 }
 
 void V2Link::handleClose(const CloseReason &reason)
@@ -298,6 +264,6 @@ void V2Link::handleClose(const CloseReason &reason)
         m_buffer.clear();
     settle(std::make_exception_ptr(DisconnectedError(reason)));
     if (m_quiet)
-        Waiter::wake(m_quiet, m_clock);
+        m_quiet->complete();
     m_closed.notify(reason);
 }

@@ -2,6 +2,7 @@
 
 #include "asyncqueue.h"
 #include "clock.h"
+#include "completion.h"
 #include "transport.h"
 #include "v2line.h"
 
@@ -54,9 +55,7 @@ public:
     void dispose();
 
 private:
-    struct Waiter;
     struct Pending;
-    struct WaitFor;
 
     int takeId();
     QCoro::Task<> waitQuiet();
@@ -81,7 +80,7 @@ private:
     CloseReason m_closeReason;
     int m_nextId = 1;
     std::shared_ptr<Pending> m_pending;
-    std::shared_ptr<Waiter> m_quiet;
+    std::optional<Completion<>> m_quiet; // wakes a quiet wait when the link closes
 
     QByteArray m_buffer;
     qsizetype m_scanned = 0;   // bytes at the buffer's start known to hold no line feed

@@ -51,7 +51,8 @@ void ScriptedGauge::answerCommandLine(const QString &line)
             send(QStringLiteral("1.2"));
         return;
     }
-    send(line); // the command line echoes
+    if (m_echo)
+        send(line);
     if (line == QLatin1String("proto 2")) {
         if (m_firmware == Firmware::CommandLineOnly) {
             send(QStringLiteral("Available commands:"));
@@ -66,8 +67,10 @@ void ScriptedGauge::answerCommandLine(const QString &line)
     } else if (line == QLatin1String("version")) {
         send(QStringLiteral("Qor VgCli v1.1"));
     } else if (line == QLatin1String("echo off")) {
+        m_echo = false;
         send(QStringLiteral("echo disabled"));
     } else if (line == QLatin1String("echo on")) {
+        m_echo = true;
         send(QStringLiteral("echo enabled"));
     } else if (line == QLatin1String("get_device")) {
         send(info.value("device"));

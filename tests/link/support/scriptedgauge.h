@@ -40,6 +40,7 @@ private:
     std::shared_ptr<ScriptedTransport> m_transport;
     Firmware m_firmware;
     bool m_v2 = false;
+    bool m_echo = true;
     QByteArray m_pending;
     QStringList m_received;
 };
