@@ -306,8 +306,15 @@ QCoro::Task<> CliV1Client::listenStart()
     if (m_listening)
         co_return;
     auto self = shared_from_this();
-    co_await expectLine(QStringLiteral("listen on"), QStringLiteral("start"));
-    m_listening = true;
+    // Listening begins with the "start" line itself: readings right behind it,
+    // in the same chunk, already count.
+    const ReplyMatcher<bool> started = [this](const QString &line) -> std::optional<bool> {
+        if (line != QLatin1String("start"))
+            return std::nullopt;
+        m_listening = true;
+        return true;
+    };
+    co_await request(QStringLiteral("listen on"), started);
 }
 
 QCoro::Task<> CliV1Client::listenStop()

@@ -291,7 +291,10 @@ private slots:
     void readingsFlowOnlyWhileListening()
     {
         VirtualClock clock;
-        FakeGauge gauge(appGauge());
+        Script script = appGauge();
+        // A reading in the same chunk as "start" already counts.
+        script["listen on\n"] = {"start\r\nc 777\r\n"};
+        FakeGauge gauge(script);
         auto client = connected(clock, gauge);
         QList<LiveEvent> readings;
         client->onListen([&](const LiveEvent &e) { readings.append(e); });
@@ -303,7 +306,9 @@ private slots:
         clock.run(client->listenStop());
         gauge.transport->feed("c 99\r\n");
 
-        const QList<LiveEvent> expected{{LiveEvent::Kind::Value, 1234, {}, {}}, {LiveEvent::Kind::NoContact, 0, {}, {}}};
+        const QList<LiveEvent> expected{{LiveEvent::Kind::Value, 777, {}, {}},
+                                        {LiveEvent::Kind::Value, 1234, {}, {}},
+                                        {LiveEvent::Kind::NoContact, 0, {}, {}}};
         QCOMPARE(readings, expected);
         QCOMPARE(gauge.written(), (QByteArrayList{"listen on\n", "x\n"}));
         QVERIFY(!client->listening());

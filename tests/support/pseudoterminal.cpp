@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -14,6 +15,9 @@ PseudoTerminal::PseudoTerminal()
     if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
         qFatal("openpty: %s", strerror(errno));
     ::close(slave);
+    // A child process must not inherit the device's end, or closing it here
+    // would not hang the line up.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     m_path = QString::fromLocal8Bit(name);
 }
 

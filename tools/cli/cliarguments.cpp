@@ -76,6 +76,9 @@ QString CliArguments::usage()
         "                        object per line for live), with the data model's names.\n"
         "  -h, --help            Show this text.\n"
         "\n"
+        "Ctrl-C ends live cleanly, leaving the gauge as it was found; at any other moment\n"
+        "it leaves at once.\n"
+        "\n"
         "Exit status: 0 on success, 1 on a device or link error (its message on standard\n"
-        "error), 2 on wrong usage.\n");
+        "error), 2 on wrong usage, 130 when Ctrl-C cut the command short.\n");
 }

@@ -25,10 +25,12 @@ QCoro::Task<> CliSession::run()
         co_await live();
 }
 
-void CliSession::interrupt()
+bool CliSession::interrupt()
 {
-    if (m_interrupt)
-        m_interrupt();
+    if (!m_interrupt)
+        return false;
+    m_interrupt();
+    return true;
 }
 
 TransportPtr CliSession::portTransport() const
@@ -59,6 +61,9 @@ QCoro::Task<> CliSession::live()
     Completion<> finished;
     int shown = 0;
     const Remover removeLive = client->onLive([&, finished](const LiveEvent &event) mutable {
+        // Events that arrive before the loop below resumes are past the count.
+        if (finished.isSettled())
+            return;
         m_output.live(event);
         if (m_arguments.count && ++shown >= *m_arguments.count)
             finished.complete();
@@ -68,10 +73,24 @@ QCoro::Task<> CliSession::live()
     });
     m_interrupt = [finished]() mutable { finished.complete(); };
 
-    co_await client->liveStart();
-    co_await finished;
+    std::exception_ptr failure;
+    try {
+        co_await client->liveStart();
+        co_await finished;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     m_interrupt = nullptr;
     removeLive();
     removeDisconnect();
-    co_await client->disconnect(true);
+    if (!failure) {
+        co_await client->disconnect(true);
+        co_return;
+    }
+    // A gauge that refused live mode is still put back; a lost link has nothing left to restore.
+    try {
+        co_await client->disconnect(true);
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
 }

@@ -17,8 +17,9 @@ public:
 
     // Throws the device's or the link's error.
     QCoro::Task<> run();
-    // Ctrl-C: ends a running live command cleanly.
-    void interrupt();
+    // Ctrl-C: ends a running live command cleanly. False when there is nothing
+    // to end cleanly yet, while the gauge is still being detected.
+    bool interrupt();
 
 private:
     QCoro::Task<> ports();

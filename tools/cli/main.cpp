@@ -2,6 +2,7 @@
 #include "clisession.h"
 #include "clock.h"
 #include "hostcommands.h"
+#include "linkerrors.h"
 #include "localization.h"
 #include "serialcommands.h"
 #include "serialstate.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum ExitStatus { Success = 0, DeviceFailure = 1, WrongUsage = 2 };
+enum ExitStatus { Success = 0, DeviceFailure = 1, WrongUsage = 2, Interrupted = 130 };
 
 void printError(const QString &text)
 {
@@ -25,6 +26,10 @@ QCoro::Task<> runSession(CliSession &session, int &status)
     try {
         co_await session.run();
         status = Success;
+    } catch (const DisconnectedError &e) {
+        // A lost link: the port's own reason says more than the closed connection.
+        printError(e.cause() ? QStringLiteral("%1: %2").arg(e.message(), *e.cause()) : e.message());
+        status = DeviceFailure;
     } catch (const AppError &e) {
         printError(e.message());
         status = DeviceFailure;
@@ -57,7 +62,14 @@ int main(int argc, char *argv[])
     installSerialCommands(commands, serial);
     CliSession session(commands, Clock::system(), arguments);
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] { session.interrupt(); });
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] {
+        // While the gauge is still being detected there is nothing to end cleanly: leave
+        // at once, and the serial state closes the port on the way out.
+        if (!session.interrupt()) {
+            printError(QStringLiteral("velmora-cli: interrupted"));
+            QCoreApplication::exit(Interrupted);
+        }
+    });
 
     int status = Success;
     auto running = runSession(session, status);

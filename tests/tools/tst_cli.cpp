@@ -1,0 +1,547 @@
+#include "pseudoterminal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Firmware {
+    V2,          // starts in the command line and switches on "proto 2"
+    V2Busy,      // as V2, but refuses live mode while a memory screen is open
+    CommandLine, // protocol v1 only, echoing every command
+    Bootloader,  // protocol v1 without echo
+    Silent,      // answers nothing
+};
+
+// A gauge on the master side of a pseudo-terminal, played from the wire
+// description on its own thread. It keeps every non-empty line it received.
+class ScriptedGauge
+{
+public:
+    ScriptedGauge(const PseudoTerminal &pty, Firmware firmware)
+        : m_pty(pty)
+        , m_firmware(firmware)
+        , m_thread([this] { run(); })
+    {
+    }
+
+    ~ScriptedGauge() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    QByteArrayList received()
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_received;
+    }
+
+private:
+    void run()
+    {
+        QByteArray pending;
+        char buffer[1024];
+        while (!m_stop) {
+            pollfd p{m_pty.master(), POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) {
+                // A listening command line sends a reading whenever it measured one.
+                if (!m_readings.isEmpty())
+                    send(m_readings.takeFirst() + "\r\n");
+                continue;
+            }
+            const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
+            if (n <= 0) {
+                // Nobody has the port open (yet, or any more).
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            pending.append(buffer, n);
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                QByteArray line = pending.left(end);
+                pending.remove(0, end + 1);
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (line.isEmpty())
+                    continue;
+                {
+                    const QMutexLocker locker(&m_lock);
+                    m_received.append(line);
+                }
+                if (m_speaksV2)
+                    protocolV2(line);
+                else if (m_firmware != Firmware::Silent)
+                    commandLine(line);
+            }
+        }
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        // The port may already be closed again; the bytes are then lost, as on a wire.
+        const ssize_t n = ::write(m_pty.master(), bytes.constData(), size_t(bytes.size()));
+        Q_UNUSED(n);
+    }
+
+    void commandLine(const QByteArray &line)
+    {
+        QByteArray out;
+        if (m_echo)
+            out += line + "\r\n";
+        const bool bootloader = m_firmware == Firmware::Bootloader;
+        if (line == "proto 2" && (m_firmware == Firmware::V2 || m_firmware == Firmware::V2Busy)) {
+            out += "0 OK proto=2\n";
+            m_speaksV2 = true;
+        } else if (line == "version") {
+            out += bootloader ? "bootloader v2.4\r\n" : "Qor VgCli v1.3\r\n";
+        } else if (line == "echo off" && !bootloader) {
+            m_echo = false;
+            out += "echo disabled\r\n";
+        } else if (line == "echo on" && !bootloader) {
+            m_echo = true;
+            out += "echo enabled\r\n";
+        } else if (line == "get_device") {
+            out += bootloader ? "VG-120\r\n" : "VG-80\r\n";
+        } else if (line == "hw_version" && bootloader) {
+            out += "2.0\r\n";
+        } else if (line == "get_serial_id" && !bootloader) {
+            out += "04711\r\n";
+        } else if (line == "fw_version" && !bootloader) {
+            out += "1.7.2\r\n";
+        } else if (line == "listen on" && !bootloader) {
+            out += "start\r\n";
+            m_readings = {"c 1234", "nc", "c 1250", "c 1261", "c 1270"};
+        } else if (line == "x" && !bootloader) {
+            m_readings.clear();
+            out += "listen off\r\n";
+        } else {
+            out += "Unknown command: " + line + "\r\nAvailable commands:\r\n"
+                   "  - version     show the version\r\n"
+                   "  - get_device  show the model\r\n"
+                   "  - reboot      restart\r\n";
+        }
+        send(out);
+    }
+
+    void protocolV2(const QByteArray &line)
+    {
+        const QByteArrayList words = line.split(' ');
+        if (words.size() < 2)
+            return;
+        const QByteArray id = words.first();
+        const QByteArray request = words.mid(1).join(' ');
+        if (request == "info") {
+            send(id + " OK device=VG-100 sn=01234 fw=2.1.0 hw=1.3 boot=2.4 cli=2.0 proto=2"
+                      " caps=prj,metr,scan,,speed maxchunk=512 fs_total=8388608 fs_free=5242880"
+                      " msc=0 bat=87 bat_mv=3950 lang=uk\n");
+        } else if (request == "live on" && m_firmware == Firmware::V2Busy) {
+            send(id + " ERR busy ui\n");
+        } else if (request == "live on") {
+            // The answer and more events than asked for arrive in one piece.
+            send(id + " OK v=5920 p=1 e=0\n"
+                      "! m t=1234 v=5920 p=1 e=0 seq=1\n"
+                      "! nc\n"
+                      "! m t=1187 v=5920 p=1 e=0 seq=3\r\n"
+                      "! m t=1190 v=5920 p=1 e=0 seq=4\n"
+                      "! m t=1201 v=5920 p=1 e=0 seq=5\n");
+        } else if (request == "live off" || request == "msc") {
+            send(id + " OK\n");
+        } else if (request == "proto 1") {
+            send(id + " OK\n");
+            m_speaksV2 = false;
+        } else {
+            send(id + " ERR bad_args\n");
+        }
+    }
+
+    const PseudoTerminal &m_pty;
+    const Firmware m_firmware;
+    bool m_echo = m_firmware != Firmware::Bootloader;
+    bool m_speaksV2 = false;
+    QByteArrayList m_readings;
+    QMutex m_lock;
+    QByteArrayList m_received;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun finish(QProcess &process)
+{
+    CliRun run;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("velmora-cli did not end\n");
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err += QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+CliRun runCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_CLI), arguments);
+    return finish(process);
+}
+
+// Waits until the running program has printed `count` lines.
+bool waitForLines(QProcess &process, int count)
+{
+    while (process.peek(1 << 16).count('\n') < count) {
+        if (!process.waitForReadyRead(10000))
+            return false;
+    }
+    return true;
+}
+
+QStringList lines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString textOf(const QJsonValue &value)
+{
+    if (value.isArray())
+        return value.toVariant().toStringList().join(QLatin1Char(','));
+    return value.toVariant().toString();
+}
+
+QMap<QString, QString> textFields(const QJsonObject &object)
+{
+    QMap<QString, QString> fields;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        fields.insert(it.key(), textOf(*it));
+    return fields;
+}
+
+// The text form of `info`: "key  value" lines, the device information indented
+// under a line "info".
+void readTextFields(const QString &text, QMap<QString, QString> &top, QMap<QString, QString> &info)
+{
+    static const QRegularExpression field(QStringLiteral("^(\\s*)(\\w+)\\s+(.*)$"));
+    for (const QString &line : lines(text)) {
+        if (line == QLatin1String("info"))
+            continue;
+        const QRegularExpressionMatch match = field.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        (match.captured(1).isEmpty() ? top : info).insert(match.captured(2), match.captured(3));
+    }
+}
+
+const QJsonObject kV2Identity{
+    {"mode", "app"},        {"protocol", 2},         {"cliVersion", "2.0"}, {"bootVersion", "2.4"},
+    {"device", "VG-100"},   {"hwVersion", "1.3"},    {"serialId", "01234"}, {"fwVersion", "2.1.0"},
+};
+const QJsonObject kV2Info{
+    {"device", "VG-100"},
+    {"sn", "01234"},
+    {"fw", "2.1.0"},
+    {"hw", "1.3"},
+    {"boot", "2.4"},
+    {"cli", "2.0"},
+    {"proto", "2"},
+    {"caps", QJsonArray{"metr", "prj", "scan", "speed"}},
+    {"maxchunk", 512},
+    {"fsTotal", 8388608},
+    {"fsFree", 5242880},
+    {"msc", false},
+    {"bat", 87},
+    {"batMv", 3950},
+    {"lang", "uk"},
+};
+const QJsonObject kCommandLineIdentity{
+    {"mode", "app"}, {"protocol", 1}, {"cliVersion", "1.3"}, {"device", "VG-80"}, {"serialId", "04711"}, {"fwVersion", "1.7.2"},
+};
+const QJsonObject kBootloaderIdentity{
+    {"mode", "bootloader"}, {"protocol", 1}, {"bootVersion", "2.4"}, {"device", "VG-120"}, {"hwVersion", "2.0"},
+};
+
+const QByteArrayList kCommandLineIdentification{"proto 2",    "proto 2",       "version",   "echo off",
+                                                "get_device", "get_serial_id", "fw_version"};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Firmware)
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void infoIdentifiesEachKindOfPeer_data()
+    {
+        QTest::addColumn<Firmware>("firmware");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QJsonObject>("identity");
+        QTest::addColumn<QJsonObject>("info");
+        QTest::addColumn<QByteArrayList>("wire");
+
+        const QByteArrayList v2Wire{"proto 2", "1 info", "2 proto 1"};
+        const QByteArrayList commandLineWire = kCommandLineIdentification + QByteArrayList{"echo on"};
+        const QByteArrayList bootloaderWire{"proto 2", "version", "get_device", "hw_version"};
+        for (const bool json : {false, true}) {
+            const char *const form = json ? "json" : "text";
+            QTest::addRow("protocol v2, %s", form) << Firmware::V2 << json << kV2Identity << kV2Info << v2Wire;
+            QTest::addRow("command line, %s", form)
+                << Firmware::CommandLine << json << kCommandLineIdentity << QJsonObject() << commandLineWire;
+            QTest::addRow("bootloader, %s", form)
+                << Firmware::Bootloader << json << kBootloaderIdentity << QJsonObject() << bootloaderWire;
+        }
+    }
+
+    void infoIdentifiesEachKindOfPeer()
+    {
+        QFETCH(Firmware, firmware);
+        QFETCH(bool, json);
+        QFETCH(QJsonObject, identity);
+        QFETCH(QJsonObject, info);
+        QFETCH(QByteArrayList, wire);
+
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, firmware);
+        QStringList arguments{"info", "--port", pty.path()};
+        if (json)
+            arguments << "--json";
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+
+        if (json) {
+            QJsonParseError error;
+            QJsonObject printed = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+            QCOMPARE(lines(run.out).size(), 1);
+            QCOMPARE(printed.take(QStringLiteral("info")).toObject(), info);
+            QCOMPARE(printed, identity);
+        } else {
+            QMap<QString, QString> top;
+            QMap<QString, QString> infoFields;
+            readTextFields(run.out, top, infoFields);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(top, textFields(identity));
+            QCOMPARE(infoFields, textFields(info));
+        }
+
+        // Identified in order, and the gauge was left as it was found.
+        gauge.stop();
+        QCOMPARE(gauge.received(), wire);
+    }
+
+    void liveStopsAfterCountAndRestores_data()
+    {
+        QTest::addColumn<Firmware>("firmware");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QByteArrayList>("wire");
+
+        const QByteArrayList v2Wire{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"};
+        QTest::newRow("protocol v2") << Firmware::V2 << false
+                                     << QStringList{"12.34 mm  v=5920 p=1 e=0  seq=1", "no contact",
+                                                    "11.87 mm  v=5920 p=1 e=0  seq=3"}
+                                     << v2Wire;
+        QTest::newRow("protocol v2, json")
+            << Firmware::V2 << true
+            << QStringList{R"({"params":{"e":0,"p":1,"v":5920},"raw":1234,"seq":1,"type":"value"})",
+                           R"({"type":"noContact"})",
+                           R"({"params":{"e":0,"p":1,"v":5920},"raw":1187,"seq":3,"type":"value"})"}
+            << v2Wire;
+        QTest::newRow("command line") << Firmware::CommandLine << false
+                                      << QStringList{"12.34 mm", "no contact", "12.50 mm"}
+                                      << kCommandLineIdentification + QByteArrayList{"listen on", "x", "echo on"};
+    }
+
+    void liveStopsAfterCountAndRestores()
+    {
+        QFETCH(Firmware, firmware);
+        QFETCH(bool, json);
+        QFETCH(QStringList, expected);
+        QFETCH(QByteArrayList, wire);
+
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, firmware);
+        QStringList arguments{"live", "--port", pty.path(), "--count", "3"};
+        if (json)
+            arguments << "--json";
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.out), expected);
+        gauge.stop();
+        QCOMPARE(gauge.received(), wire);
+    }
+
+    void liveEndsCleanlyOnInterrupt()
+    {
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::V2);
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_CLI), {"live", "--port", pty.path()});
+        QVERIFY(waitForLines(process, 5));
+        ::kill(pid_t(process.processId()), SIGINT);
+        const CliRun run = finish(process);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.out).size(), 5);
+        gauge.stop();
+        QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"}));
+    }
+
+    void interruptWhileDetectingLeaves()
+    {
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::Silent);
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_CLI), {"info", "--port", pty.path()});
+        QTRY_VERIFY(!gauge.received().isEmpty());
+        ::kill(pid_t(process.processId()), SIGINT);
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 130);
+        QCOMPARE(run.out, QString());
+        QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    void liveRefusedIsAnErrorAndRestores()
+    {
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::V2Busy);
+        const CliRun run = runCli({"live", "--port", pty.path(), "--count", "3"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.trimmed(), QStringLiteral("live: busy (ui)"));
+        gauge.stop();
+        QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 proto 1"}));
+    }
+
+    void liveReportsALostLink()
+    {
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::V2);
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_CLI), {"live", "--port", pty.path()});
+        QVERIFY(waitForLines(process, 5));
+        gauge.stop();
+        pty.closeMaster();
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lines(run.out).size(), 5);
+        QVERIFY2(!run.err.trimmed().isEmpty(), "the link's error is on standard error");
+    }
+
+    // Two silent probes, then two unanswered identifications: about nine seconds.
+    void silentPeerIsAnError()
+    {
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::Silent);
+        const CliRun run = runCli({"info", "--port", pty.path()});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.trimmed(), QStringLiteral("Пристрій не відповідає як товщиномір VG"));
+        gauge.stop();
+        QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "proto 2", "version", "version"}));
+    }
+
+    void missingPortIsAnError()
+    {
+        const QString path = QStringLiteral("/dev/velmora-no-such-port");
+        const CliRun run = runCli({"info", "--port", path});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(path), qPrintable(run.err));
+    }
+
+    void wrongUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("unknown command") << QStringList{"erase"};
+        QTest::newRow("unknown option") << QStringList{"ports", "--verbose"};
+        QTest::newRow("info without port") << QStringList{"info"};
+        QTest::newRow("live without port") << QStringList{"live", "--count", "3"};
+        QTest::newRow("port without value") << QStringList{"info", "--port"};
+        QTest::newRow("count of zero") << QStringList{"live", "--port", "/dev/null", "--count", "0"};
+        QTest::newRow("count not a number") << QStringList{"live", "--port", "/dev/null", "--count", "three"};
+        QTest::newRow("count with info") << QStringList{"info", "--port", "/dev/null", "--count", "3"};
+        QTest::newRow("two commands") << QStringList{"info", "live", "--port", "/dev/null"};
+    }
+
+    void wrongUsage()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    void helpExplainsEveryCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("with a command") << QStringList{"live", "--help"};
+    }
+
+    void helpExplainsEveryCommand()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        for (const char *word : {"ports", "info", "live", "--port", "--count", "--json", "--help"})
+            QVERIFY2(run.out.contains(QLatin1String(word)), word);
+    }
+
+    void portsListsQuietly()
+    {
+        const CliRun text = runCli({"ports"});
+        QCOMPARE(text.err, QString());
+        QCOMPARE(text.exitCode, 0);
+
+        const CliRun json = runCli({"ports", "--json"});
+        QCOMPARE(json.err, QString());
+        QCOMPARE(json.exitCode, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isArray(), qPrintable(json.out));
+        const QJsonArray candidates = document.array();
+        QCOMPARE(candidates.size(), lines(text.out).size());
+        for (const QJsonValue &candidate : candidates) {
+            const QJsonObject entry = candidate.toObject();
+            QVERIFY(entry.value("label").isString());
+            QVERIFY(entry.value("likely").isBool());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
