@@ -206,10 +206,20 @@ CliRun finish(QProcess &process)
     return run;
 }
 
-CliRun runCli(const QStringList &arguments)
+// Starts velmora-cli in the given interface language (the system's, as the program sees it).
+void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"))
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELMORA_CLI), arguments);
+}
+
+CliRun runCli(const QStringList &arguments, const QString &language = QStringLiteral("en_US"))
 {
     QProcess process;
-    process.start(QStringLiteral(VELMORA_CLI), arguments);
+    startCli(process, arguments, language);
     return finish(process);
 }
 
@@ -405,7 +415,7 @@ private slots:
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, Firmware::V2);
         QProcess process;
-        process.start(QStringLiteral(VELMORA_CLI), {"live", "--port", pty.path()});
+        startCli(process, {"live", "--port", pty.path()});
         QVERIFY(waitForLines(process, 5));
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
@@ -421,7 +431,7 @@ private slots:
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, Firmware::Silent);
         QProcess process;
-        process.start(QStringLiteral(VELMORA_CLI), {"info", "--port", pty.path()});
+        startCli(process, {"info", "--port", pty.path()});
         QTRY_VERIFY(!gauge.received().isEmpty());
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
@@ -447,7 +457,7 @@ private slots:
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, Firmware::V2);
         QProcess process;
-        process.start(QStringLiteral(VELMORA_CLI), {"live", "--port", pty.path()});
+        startCli(process, {"live", "--port", pty.path()});
         QVERIFY(waitForLines(process, 5));
         gauge.stop();
         pty.closeMaster();
@@ -506,17 +516,25 @@ private slots:
     void helpExplainsEveryCommand_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("--help") << QStringList{"--help"};
-        QTest::newRow("-h") << QStringList{"-h"};
-        QTest::newRow("with a command") << QStringList{"live", "--help"};
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("firstWord");
+        QTest::newRow("--help") << QStringList{"--help"} << "en_US" << "Usage:";
+        QTest::newRow("-h") << QStringList{"-h"} << "en_US" << "Usage:";
+        QTest::newRow("with a command") << QStringList{"live", "--help"} << "en_US" << "Usage:";
+        QTest::newRow("in Ukrainian") << QStringList{"--help"} << "uk_UA" << "Використання:";
+        QTest::newRow("in Russian") << QStringList{"--help"} << "ru_RU" << "Использование:";
+        QTest::newRow("other languages fall back to Ukrainian") << QStringList{"--help"} << "de_DE" << "Використання:";
     }
 
     void helpExplainsEveryCommand()
     {
         QFETCH(QStringList, arguments);
-        const CliRun run = runCli(arguments);
+        QFETCH(QString, language);
+        QFETCH(QString, firstWord);
+        const CliRun run = runCli(arguments, language);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
+        QVERIFY2(run.out.startsWith(firstWord), qPrintable(run.out));
         for (const char *word : {"ports", "info", "live", "--port", "--count", "--json", "--help"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }

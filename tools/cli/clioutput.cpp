@@ -1,6 +1,7 @@
 #include "clioutput.h"
 
 #include "format.h"
+#include "localization.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,7 +86,7 @@ void CliOutput::device(const DeviceIdentity &identity, const std::optional<Devic
     }
     printFields(object);
     if (info) {
-        printLine(QStringLiteral("info"));
+        printLine(translate(QStringLiteral("cli.info")));
         printFields(infoJson(*info), QStringLiteral("  "));
     }
 }
@@ -98,15 +99,15 @@ void CliOutput::live(const LiveEvent &event) const
     }
     switch (event.kind) {
     case LiveEvent::Kind::Value:
-        printLine(formatFixed(event.raw / 100.0, 2) + QStringLiteral(" mm")
+        printLine(formatFixed(event.raw / 100.0, 2) + QLatin1Char(' ') + translate(QStringLiteral("cli.mm"))
                   + (event.params ? QStringLiteral("  ") + paramsText(*event.params) : QString())
                   + (event.seq ? QStringLiteral("  seq=%1").arg(*event.seq) : QString()));
         break;
     case LiveEvent::Kind::NoContact:
-        printLine(QStringLiteral("no contact"));
+        printLine(translate(QStringLiteral("cli.noContact")));
         break;
     case LiveEvent::Kind::Cfg:
-        printLine(QStringLiteral("parameters ") + (event.params ? paramsText(*event.params) : QString()));
+        printLine(translate(QStringLiteral("cli.params")) + QLatin1Char(' ') + (event.params ? paramsText(*event.params) : QString()));
         break;
     }
 }

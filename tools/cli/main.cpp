@@ -9,6 +9,7 @@
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <cstdio>
 #include <stdexcept>
 
@@ -43,13 +44,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
-    setLocale(QStringLiteral("en"));
+    setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
 
     CliArguments arguments;
     try {
         arguments = CliArguments::parse(QCoreApplication::arguments());
     } catch (const std::invalid_argument &e) {
-        printError(QStringLiteral("velmora-cli: %1\nTry velmora-cli --help.").arg(QString::fromUtf8(e.what())));
+        printError(QStringLiteral("velmora-cli: %1\n%2").arg(QString::fromUtf8(e.what()), translate(QStringLiteral("cli.tryHelp"))));
         return WrongUsage;
     }
     if (arguments.help) {
@@ -66,7 +67,7 @@ int main(int argc, char *argv[])
         // While the gauge is still being detected there is nothing to end cleanly: leave
         // at once, and the serial state closes the port on the way out.
         if (!session.interrupt()) {
-            printError(QStringLiteral("velmora-cli: interrupted"));
+            printError(QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted")));
             QCoreApplication::exit(Interrupted);
         }
     });
