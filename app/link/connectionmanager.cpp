@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "detachedtask.h"
+#include "linkerrors.h"
 
 namespace {
 
@@ -146,6 +147,17 @@ QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt
         if (client)
             co_await client->disconnect(false);
         co_return false;
+    }
+    if (!failure && !client->isConnected()) {
+        // The link ended before the handshake returned, so its disconnect notice
+        // went to nobody: this attempt failed.
+        try {
+            co_await client->disconnect(false);
+        } catch (...) {
+        }
+        if (!self)
+            co_return false;
+        failure = std::make_exception_ptr(DisconnectedError());
     }
     if (failure) {
         cleanUp();
@@ -297,10 +309,8 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
                 reconnected = true;
                 break;
             }
-            co_await closeClient(); // another gauge answered
-            if (!self)
-                co_return false;
-            continue;
+            // Another gauge answered: let it go and search on, still reconnecting.
+            co_await closeClient();
         }
         if (!self)
             co_return false;
@@ -308,6 +318,8 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
             lastMessage = m_error->message;
             setError(std::nullopt);
         }
+        if (cancel.isCancelled())
+            break;
         setStatus(Status::Reconnecting);
         // Also when nothing was found: a search that answers at once must not spin.
         co_await m_clock.sleep(kReconnectPauseMs);

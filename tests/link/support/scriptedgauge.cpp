@@ -1,5 +1,6 @@
 #include "scriptedgauge.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 ScriptedGauge::ScriptedGauge(std::shared_ptr<ScriptedTransport> transport, Firmware firmware)
@@ -14,6 +15,25 @@ ScriptedGauge::ScriptedGauge(std::shared_ptr<ScriptedTransport> transport, Firmw
 void ScriptedGauge::sendEvent(const QString &line)
 {
     send(line);
+}
+
+QStringList ScriptedGauge::commands() const
+{
+    static const QRegularExpression requestId(QStringLiteral("^\\d+ "));
+    QStringList commands;
+    for (QString line : m_received)
+        commands.append(line.remove(requestId));
+    return commands;
+}
+
+int ScriptedGauge::requestCount(const QString &command) const
+{
+    int count = 0;
+    for (const QString &line : m_received) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        count += words.size() >= 2 && words[0].front().isDigit() && words[1] == command;
+    }
+    return count;
 }
 
 void ScriptedGauge::onWrite(const QByteArray &bytes)
@@ -72,6 +92,8 @@ void ScriptedGauge::answerCommandLine(const QString &line)
     } else if (line == QLatin1String("echo on")) {
         m_echo = true;
         send(QStringLiteral("echo enabled"));
+    } else if (line.startsWith(QLatin1String("set_date ")) || line.startsWith(QLatin1String("set_time "))) {
+        send(QStringLiteral("success"));
     } else if (line == QLatin1String("get_device")) {
         send(info.value("device"));
     } else if (line == QLatin1String("get_serial_id")) {

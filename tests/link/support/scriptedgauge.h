@@ -8,8 +8,9 @@
 #include <memory>
 
 // A small gauge behind a ScriptedTransport, enough for detection and connection
-// tests: a command line (with echo), a switch to protocol v2 on "proto 2", the v2
-// requests info, periph, live, msc, datetime and proto, or a bootloader.
+// tests: a command line (echo on until "echo off"), a switch to protocol v2 on
+// "proto 2", the v2 requests info, periph, live, msc, datetime and proto, or a
+// bootloader.
 class ScriptedGauge
 {
 public:
@@ -28,6 +29,10 @@ public:
     bool inV2() const { return m_v2; }
     // Every line the program sent, in order.
     const QStringList &received() const { return m_received; }
+    // The same without the ids of v2 requests ("datetime 2026-01-02T03:04:05").
+    QStringList commands() const;
+    // How many v2 requests of this word arrived.
+    int requestCount(const QString &command) const;
     void sendEvent(const QString &line);
 
 private:

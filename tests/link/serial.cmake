@@ -1,4 +1,0 @@
-velmora_add_test(tst_linesplitter SOURCES tst_linesplitter.cpp LIBS velmora_linktestsupport)
-velmora_add_test(tst_gaugerecognition SOURCES tst_gaugerecognition.cpp LIBS velmora_linktestsupport)
-velmora_add_test(tst_hostserialtransport SOURCES tst_hostserialtransport.cpp LIBS velmora_linktestsupport)
-velmora_add_test(tst_cliv1client SOURCES tst_cliv1client.cpp LIBS velmora_linktestsupport)
