@@ -51,7 +51,9 @@ QByteArray PseudoTerminal::read(qsizetype size, int quietMs) const
     char buffer[4096];
     while (bytes.size() < size) {
         pollfd p{m_master, POLLIN, 0};
-        if (::poll(&p, 1, quietMs) <= 0)
+        // A hang-up alone (no slave open yet) is no data: reading then could block
+        // for good once the slave opens.
+        if (::poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN))
             break;
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         if (n <= 0)
