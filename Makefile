@@ -12,8 +12,9 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD) --parallel $(JOBS)
 
+# Without a gauge at hand the program starts on the built-in demo gauge.
 run: build
-	$(BUILD)/velmora
+	$(BUILD)/velmora --demo
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)

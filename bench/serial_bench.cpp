@@ -1,5 +1,6 @@
 // Serial service through a pseudo-terminal, with the event loop delivering to the
 // channel's handler as in the program: throughput, receive latency, close time.
+#include "benchsupport.h"
 #include "eventchannel.h"
 #include "hostcommands.h"
 #include "pseudoterminal.h"
@@ -7,7 +8,6 @@
 #include "serialstate.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QCoroTask>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -20,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The host side as the program sets it up, with one port open on a fresh terminal.
 class Rig
@@ -55,28 +53,6 @@ private:
     quint32 m_id = 0;
 };
 
-// Runs the event loop until `done` holds; false after `timeoutMs`.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] { timedOut = true; });
-    timer.start(timeoutMs);
-    while (!done() && !timedOut)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
-double median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    const auto middle = samples.begin() + qsizetype(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
-
 void BM_Throughput(benchmark::State &state)
 {
     constexpr qint64 kStream = 10 * 1024 * 1024;
@@ -104,17 +80,17 @@ void BM_Throughput(benchmark::State &state)
 
 void BM_ReceiveLatency(benchmark::State &state)
 {
-    Clock::time_point deliveredAt;
+    SteadyClock::time_point deliveredAt;
     bool delivered = false;
     Rig rig([&](const QVariant &) {
-        deliveredAt = Clock::now();
+        deliveredAt = SteadyClock::now();
         delivered = true;
     });
     std::vector<double> samples;
 
     for (auto _ : state) {
         delivered = false;
-        const auto sentAt = Clock::now();
+        const auto sentAt = SteadyClock::now();
         rig.pty().write("?");
         if (!spinUntil([&] { return delivered; })) {
             state.SkipWithError("byte did not arrive");
@@ -137,9 +113,9 @@ void BM_Close(benchmark::State &state)
         const quint32 id = rig.open();
         // Let the reader settle into its wait, where a close has to wake it.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         rig.close(id);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
         state.SetIterationTime(seconds);
         samples.push_back(seconds * 1e6);
     }
@@ -151,14 +127,3 @@ void BM_Close(benchmark::State &state)
 BENCHMARK(BM_Throughput)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_ReceiveLatency)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000)->Repetitions(5);
 BENCHMARK(BM_Close)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200)->Repetitions(5);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

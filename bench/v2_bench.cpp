@@ -1,8 +1,8 @@
 // Protocol v2: the receive path's parse rate, the client's added round-trip time
 // on a real pseudo-terminal through the host's serial commands, and live events
 // through the client.
+#include "benchsupport.h"
 #include "crc32.h"
-#include "detachedtask.h"
 #include "hostcommands.h"
 #include "hostserialtransport.h"
 #include "pseudoterminal.h"
@@ -13,7 +13,6 @@
 #include "v2link.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -23,51 +22,6 @@
 #include <vector>
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-double median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    const auto middle = samples.begin() + qsizetype(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
-}
-
-double microsecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
-}
-
-// Runs the event loop until `done` holds; false after `timeoutMs`.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] { timedOut = true; });
-    timer.start(timeoutMs);
-    while (!done() && !timedOut)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
-// Starts `task`; the answered flag rises when it ends, however it ends.
-template<typename T>
-std::shared_ptr<bool> runFlagged(QCoro::Task<T> task)
-{
-    auto flag = std::make_shared<bool>(false);
-    startDetached(
-        [](QCoro::Task<T> task, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-            try {
-                co_await task;
-            } catch (...) {
-            }
-            *flag = true;
-        }(std::move(task), flag));
-    return flag;
-}
 
 // A recorded gauge stream for one pending request (id 1): rows, events, binary
 // blocks for it and for another request, answers of other ids, and the final OK.
@@ -286,14 +240,3 @@ void BM_LiveEvents(benchmark::State &state)
 BENCHMARK(BM_ParseRate)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RequestRoundTrip)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(2000)->Repetitions(5);
 BENCHMARK(BM_LiveEvents)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20)->Repetitions(5);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

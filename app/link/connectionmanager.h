@@ -24,6 +24,7 @@ class ConnectionManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool connected READ isConnected NOTIFY statusChanged)
     Q_PROPERTY(QVariant identity READ identityValue NOTIFY identityChanged)
     Q_PROPERTY(QVariant info READ infoValue NOTIFY infoChanged)
     Q_PROPERTY(QString label READ label NOTIFY labelChanged)
@@ -51,6 +52,7 @@ public:
     ~ConnectionManager() override;
 
     Status status() const { return m_status; }
+    bool isConnected() const { return m_status == Status::Connected; }
     const std::optional<DeviceIdentity> &identity() const { return m_identity; }
     const V2ClientPtr &v2() const { return m_v2; }
     const std::optional<DeviceInfo> &info() const { return m_info; }

@@ -1,3 +1,10 @@
+#include "clock.h"
+#include "connectionmanager.h"
+#include "demogauge.h"
+#include "detachedtask.h"
+#include "localization.h"
+#include "protocoldetection.h"
+
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
@@ -29,6 +36,25 @@ private slots:
         QVERIFY(!(window->flags() & Qt::FramelessWindowHint));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(!window->grabWindow().isNull());
+    }
+
+    void showsTheConnectedGauge()
+    {
+        Clock &clock = Clock::system();
+        DemoGauge demo(clock);
+        ConnectionManager connection(
+            clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+            [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
+        QQmlApplicationEngine engine;
+        engine.setInitialProperties({{"connection", QVariant::fromValue(&connection)}});
+        engine.load(QUrl("qrc:/Velmora/Shell/Main.qml"));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *label = engine.rootObjects().first()->findChild<QObject *>("connectionLabel");
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QString());
+
+        startDetached(connection.connect(demo.transport()));
+        QTRY_COMPARE(label->property("text").toString(), translate("conn.demoGauge"));
     }
 };
 

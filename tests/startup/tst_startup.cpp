@@ -9,8 +9,16 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void startsWithoutBluetoothAndStopsOnSigterm_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no gauge") << QStringList();
+        QTest::newRow("demo gauge") << QStringList{"--demo"};
+    }
+
     void startsWithoutBluetoothAndStopsOnSigterm()
     {
+        QFETCH(QStringList, arguments);
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -21,7 +29,7 @@ private slots:
 
         QProcess velmora;
         velmora.setProcessEnvironment(env);
-        velmora.start(VELMORA_EXECUTABLE);
+        velmora.start(VELMORA_EXECUTABLE, arguments);
         QVERIFY(velmora.waitForStarted());
         // The window is up once the process has run for a while without failing.
         QVERIFY(!velmora.waitForFinished(1500));

@@ -29,6 +29,8 @@ CliArguments CliArguments::parse(const QStringList &arguments)
         const QString &argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             parsed.help = true;
+        } else if (argument == QLatin1String("--demo")) {
+            parsed.demo = true;
         } else if (argument == QLatin1String("--json")) {
             parsed.json = true;
         } else if (argument == QLatin1String("--port")) {
@@ -51,7 +53,9 @@ CliArguments CliArguments::parse(const QStringList &arguments)
         return parsed;
     if (parsed.command.isEmpty())
         fail(translate(QStringLiteral("cli.err.noCommand")));
-    if (parsed.command != QLatin1String("ports") && parsed.port.isEmpty())
+    if (parsed.demo && !parsed.port.isEmpty())
+        fail(translate(QStringLiteral("cli.err.portOrDemo")));
+    if (parsed.command != QLatin1String("ports") && parsed.port.isEmpty() && !parsed.demo)
         fail(translate(QStringLiteral("cli.err.needsPort"), {{QStringLiteral("command"), parsed.command}}));
     if (parsed.count && parsed.command != QLatin1String("live"))
         fail(translate(QStringLiteral("cli.err.countWithLive")));

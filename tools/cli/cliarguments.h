@@ -9,6 +9,7 @@ struct CliArguments
 {
     QString command; // "ports", "info", "live"; empty with --help
     QString port;
+    bool demo = false; // the built-in demo gauge instead of a port
     std::optional<int> count;
     bool json = false;
     bool help = false;

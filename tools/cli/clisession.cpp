@@ -1,6 +1,7 @@
 #include "clisession.h"
 
 #include "completion.h"
+#include "demogauge.h"
 #include "hostserialtransport.h"
 #include "linkerrors.h"
 #include "protocoldetection.h"
@@ -13,7 +14,11 @@ CliSession::CliSession(HostCommands &commands, Clock &clock, CliArguments argume
     , m_arguments(std::move(arguments))
     , m_output(m_arguments.json)
 {
+    if (m_arguments.demo)
+        m_demo = std::make_unique<DemoGauge>(m_clock);
 }
+
+CliSession::~CliSession() = default;
 
 QCoro::Task<> CliSession::run()
 {
@@ -33,8 +38,10 @@ bool CliSession::interrupt()
     return true;
 }
 
-TransportPtr CliSession::portTransport() const
+TransportPtr CliSession::gaugeTransport() const
 {
+    if (m_demo)
+        return m_demo->transport();
     PortRecord record;
     record.path = m_arguments.port;
     return std::make_shared<HostSerialTransport>(m_commands, record);
@@ -47,7 +54,7 @@ QCoro::Task<> CliSession::ports()
 
 QCoro::Task<> CliSession::info()
 {
-    const DeviceClientPtr client = co_await detectProtocol(portTransport(), m_clock);
+    const DeviceClientPtr client = co_await detectProtocol(gaugeTransport(), m_clock);
     std::optional<DeviceInfo> info;
     if (const auto v2 = std::dynamic_pointer_cast<V2Client>(client))
         info = v2->info();
@@ -57,7 +64,7 @@ QCoro::Task<> CliSession::info()
 
 QCoro::Task<> CliSession::live()
 {
-    const DeviceClientPtr client = co_await detectProtocol(portTransport(), m_clock);
+    const DeviceClientPtr client = co_await detectProtocol(gaugeTransport(), m_clock);
     Completion<> finished;
     int shown = 0;
     const Remover removeLive = client->onLive([&, finished](const LiveEvent &event) mutable {

@@ -11,6 +11,9 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
+    // The connection to the gauge (ConnectionManager).
+    property QtObject connection: null
+
     Column {
         anchors.centerIn: parent
         spacing: 12
@@ -25,6 +28,13 @@ ApplicationWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             text: window.title
             font.pixelSize: 22
+        }
+
+        Label {
+            objectName: "connectionLabel"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: text !== ""
+            text: window.connection && window.connection.connected ? window.connection.label : ""
         }
     }
 }

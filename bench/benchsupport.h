@@ -1,0 +1,35 @@
+#pragma once
+
+// What every benchmark program shares: an event loop to spin, medians, and a
+// main() that runs Google Benchmark inside a QCoreApplication.
+#include "detachedtask.h"
+
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using SteadyClock = std::chrono::steady_clock;
+
+double median(std::vector<double> samples);
+double microsecondsSince(SteadyClock::time_point start);
+
+// Runs the event loop until `done` holds; false after `timeoutMs`.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+
+// Starts `task`; the answered flag rises when it ends, however it ends.
+template<typename T>
+std::shared_ptr<bool> runFlagged(QCoro::Task<T> task)
+{
+    auto flag = std::make_shared<bool>(false);
+    startDetached(
+        [](QCoro::Task<T> task, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            try {
+                co_await task;
+            } catch (...) {
+            }
+            *flag = true;
+        }(std::move(task), flag));
+    return flag;
+}
