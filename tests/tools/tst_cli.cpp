@@ -539,6 +539,53 @@ private slots:
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 
+    // As a new user tries it: vgsim on a pseudo-terminal, velmora-cli on the path it prints.
+    void againstTheVirtualGauge_data()
+    {
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("protocol");
+        QTest::newRow("protocol v2") << "v2" << "app" << 2;
+        QTest::newRow("command line only") << "v1" << "app" << 1;
+        QTest::newRow("bootloader") << "bootloader" << "bootloader" << 1;
+    }
+
+    void againstTheVirtualGauge()
+    {
+        QFETCH(QString, firmware);
+        QFETCH(QString, mode);
+        QFETCH(int, protocol);
+        QProcess vgsim;
+        vgsim.start(QStringLiteral(VGSIM), {"--pty", "--firmware", firmware, "--rate", "100"});
+        QVERIFY(waitForLines(vgsim, 1));
+        const QString path = QString::fromUtf8(vgsim.readLine()).trimmed();
+
+        const CliRun info = runCli({"info", "--port", path, "--json"});
+        QCOMPARE(info.err, QString());
+        QCOMPARE(info.exitCode, 0);
+        const QJsonObject identity = QJsonDocument::fromJson(info.out.toUtf8()).object();
+        QCOMPARE(identity.value("mode").toString(), mode);
+        QCOMPARE(identity.value("protocol").toInt(), protocol);
+
+        if (mode == QLatin1String("app")) {
+            const CliRun live = runCli({"live", "--port", path, "--count", "20"});
+            QCOMPARE(live.err, QString());
+            QCOMPARE(live.exitCode, 0);
+            QCOMPARE(lines(live.out).size(), 20);
+        }
+        vgsim.terminate();
+        QVERIFY(vgsim.waitForFinished(5000));
+        QCOMPARE(vgsim.exitCode(), 0);
+    }
+
+    void demoGaugeNeedsNoPort()
+    {
+        const CliRun run = runCli({"--demo", "info"});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QLatin1String("VG-")), qPrintable(run.out));
+    }
+
     void portsListsQuietly()
     {
         const CliRun text = runCli({"ports"});

@@ -55,8 +55,13 @@ void PtyServer::openPair()
 
 void PtyServer::closePair()
 {
-    delete std::exchange(m_readable, nullptr);
-    delete std::exchange(m_writable, nullptr);
+    // Disabled now, deleted later: this may run inside one of their own signals.
+    for (QSocketNotifier *notifier : {std::exchange(m_readable, nullptr), std::exchange(m_writable, nullptr)}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
     m_pending.clear();
     if (m_master >= 0)
         ::close(std::exchange(m_master, -1));

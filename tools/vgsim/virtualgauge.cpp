@@ -1069,13 +1069,14 @@ void VirtualGauge::Private::installRequests()
         a.ok();
         sendCfg();
     });
+    // As for the storage's own requests: an open memory screen first, then the drive.
     add("mem_erase", [this, denyMsc](const SimRequest &, SimAnswer &a) {
-        if (denyMsc(a))
-            return;
         if (memoryScreen) {
             a.err(QStringLiteral("busy"), QStringLiteral("ui"));
             return;
         }
+        if (denyMsc(a))
+            return;
         storage->eraseAll();
         current->delayMs = kMemEraseMs;
         a.ok();
