@@ -1,6 +1,7 @@
 #include "simstorage.h"
 
 #include "crc32.h"
+#include "wirewords.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -31,34 +32,6 @@ public:
     QStringList events;
 };
 
-// The gauge's words on a line: spaces separate, quotes group, backslash escapes.
-QStringList words(const QString &line)
-{
-    QStringList result;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted && c == u'\\' && i + 1 < line.size()) {
-            word += line[++i];
-        } else if (c == u'"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == u' ' && !quoted) {
-            if (inWord)
-                result.append(std::exchange(word, QString()));
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        result.append(word);
-    return result;
-}
-
 QHash<QString, QString> fieldsOf(const QStringList &tokens)
 {
     QHash<QString, QString> fields;
@@ -87,7 +60,7 @@ Reply readReply(const QByteArray &wire, int id)
     qsizetype pos = 0;
     while (pos < wire.size()) {
         const qsizetype lf = wire.indexOf('\n', pos);
-        const QStringList tokens = words(QString::fromUtf8(wire.mid(pos, (lf < 0 ? wire.size() : lf) - pos)));
+        const QStringList tokens = wireWords(QString::fromUtf8(wire.mid(pos, (lf < 0 ? wire.size() : lf) - pos)));
         pos = lf < 0 ? wire.size() : lf + 1;
         if (tokens.size() < 2 || tokens[0] != QString::number(id)) {
             reply.wrongId = true;

@@ -3,6 +3,7 @@
 #include "crc32.h"
 #include "localization.h"
 #include "virtualclock.h"
+#include "wirewords.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -20,37 +21,9 @@ const QRegularExpression kCommandLineOutput(QStringLiteral(
     "^(help|version|fwud_erase|fwud_prog|reboot|get_serial_id|listen on|Qor VgCli v\\.?1\\..*|bootloader v.*|"
     "Available commands:|\\s*- [a-z_]+.*|.*\\bBootloader v\\.?\\d.*)$"));
 
-// The words of a protocol v2 line: spaces separate, quotes group, a backslash escapes.
-QStringList words(const QString &line)
-{
-    QStringList result;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted && c == u'\\' && i + 1 < line.size()) {
-            word += line[++i];
-        } else if (c == u'"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == u' ' && !quoted) {
-            if (inWord)
-                result.append(std::exchange(word, QString()));
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        result.append(word);
-    return result;
-}
-
 QString field(const QString &line, const QString &key)
 {
-    for (const QString &word : words(line)) {
+    for (const QString &word : wireWords(line)) {
         if (word.startsWith(key + u'='))
             return word.mid(key.size() + 1);
     }
