@@ -35,6 +35,8 @@ constexpr qsizetype kV1DropAfterBytes = 4096; // a pulled cable during a command
 constexpr double kTrueVelocity = 5920;       // the sample plate is carbon steel
 
 const QByteArray kCliEnd = QByteArrayLiteral("\r\n");
+const QString kBadArgs = QStringLiteral("bad_args");
+const QString kNotFound = QStringLiteral("not_found");
 
 bool isVersion(const QString &text)
 {
@@ -133,6 +135,16 @@ struct VirtualGauge::Private : SimContext
 
     // Protocol v2 requests.
     void installRequests();
+    void installDeviceRequests();
+    void installVelocityRequests();
+    void installProbeRequests();
+    void installSettingsRequests();
+    void installFirmwareRequests();
+    void addRequest(const char *name, SimRequests::Handler handler);
+    bool refuseWhileDriveOn(SimAnswer &answer) const;
+    SimFields speedFields() const;
+    SpeedEntry *findSpeed(const QString &id);
+    std::optional<int> probeIndex(const SimRequest &r) const;
     SimFields infoFields() const;
     SimFields periphFields() const;
     SimFields params() const;
@@ -773,21 +785,59 @@ void VirtualGauge::Private::sendCfg()
 
 void VirtualGauge::Private::installRequests()
 {
-    const QString badArgs = QStringLiteral("bad_args");
-    const QString notFound = QStringLiteral("not_found");
-    const auto denyMsc = [this](SimAnswer &a) {
-        if (!msc)
-            return false;
-        a.err(QStringLiteral("denied"), QStringLiteral("msc"));
-        return true;
-    };
-    const auto add = [this](const char *name, SimRequests::Handler handler) {
-        requests.add(QString::fromLatin1(name), std::move(handler));
-    };
+    installDeviceRequests();
+    installVelocityRequests();
+    installProbeRequests();
+    installSettingsRequests();
+    installFirmwareRequests();
+}
 
-    add("info", [this](const SimRequest &, SimAnswer &a) { a.ok(infoFields()); });
-    add("periph", [this](const SimRequest &, SimAnswer &a) { a.ok(periphFields()); });
-    add("proto", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+void VirtualGauge::Private::addRequest(const char *name, SimRequests::Handler handler)
+{
+    requests.add(QString::fromLatin1(name), std::move(handler));
+}
+
+// Changes that write the gauge's files wait while the PC has its USB drive.
+bool VirtualGauge::Private::refuseWhileDriveOn(SimAnswer &answer) const
+{
+    if (!msc)
+        return false;
+    answer.err(QStringLiteral("denied"), QStringLiteral("msc"));
+    return true;
+}
+
+SimFields VirtualGauge::Private::speedFields() const
+{
+    SimFields fields = {{QStringLiteral("v"), QString::number(speedV)}};
+    if (speedId)
+        fields.append({QStringLiteral("id"), QString::number(*speedId)});
+    return fields;
+}
+
+SpeedEntry *VirtualGauge::Private::findSpeed(const QString &id)
+{
+    const auto n = wholeNumber(id, 99999);
+    for (SpeedEntry &e : speeds) {
+        if (n && e.id == *n)
+            return &e;
+    }
+    return nullptr;
+}
+
+std::optional<int> VirtualGauge::Private::probeIndex(const SimRequest &r) const
+{
+    const auto n = wholeNumber(r.args.value(0), 99999);
+    if (r.args.size() != 1 || !n || *n >= probes.size())
+        return std::nullopt;
+    return int(*n);
+}
+
+// Identity, link and clock, the USB drive and live mode.
+void VirtualGauge::Private::installDeviceRequests()
+{
+    addRequest("info", [this](const SimRequest &, SimAnswer &a) { a.ok(infoFields()); });
+    addRequest("periph", [this](const SimRequest &, SimAnswer &a) { a.ok(periphFields()); });
+    addRequest("proto", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args == QStringList{QStringLiteral("1")}) {
             a.ok({{QStringLiteral("proto"), QStringLiteral("1")}});
             stopStream();
@@ -796,23 +846,23 @@ void VirtualGauge::Private::installRequests()
         } else if (r.args == QStringList{QStringLiteral("2")}) {
             a.ok({{QStringLiteral("proto"), QStringLiteral("2")}});
         } else {
-            a.err(badArgs, QStringLiteral("proto"));
+            a.err(kBadArgs, QStringLiteral("proto"));
         }
     });
-    add("reboot", [this](const SimRequest &, SimAnswer &a) {
+    addRequest("reboot", [this](const SimRequest &, SimAnswer &a) {
         a.ok();
         current->after = [this] { restart(); };
     });
-    add("datetime", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+    addRequest("datetime", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args.size() > 1) {
-            a.err(badArgs, QStringLiteral("time"));
+            a.err(kBadArgs, QStringLiteral("time"));
             return;
         }
         if (r.args.size() == 1) {
             static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
             const QDateTime time = QDateTime::fromString(r.args.first(), Qt::ISODate);
             if (!pattern.match(r.args.first()).hasMatch() || !time.isValid()) {
-                a.err(badArgs, QStringLiteral("time"));
+                a.err(kBadArgs, QStringLiteral("time"));
                 return;
             }
             timeBase = time;
@@ -820,18 +870,18 @@ void VirtualGauge::Private::installRequests()
         }
         a.ok({{QStringLiteral("time"), gaugeTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))}});
     });
-    add("msc", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+    addRequest("msc", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args == QStringList{QStringLiteral("on")})
             msc = true;
         else if (r.args == QStringList{QStringLiteral("off")})
             msc = false;
         else if (!r.args.isEmpty()) {
-            a.err(badArgs, r.args.first());
+            a.err(kBadArgs, r.args.first());
             return;
         }
         a.ok({{QStringLiteral("msc"), msc ? QStringLiteral("1") : QStringLiteral("0")}});
     });
-    add("live", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+    addRequest("live", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args == QStringList{QStringLiteral("on")}) {
             if (memoryScreen) {
                 a.err(QStringLiteral("busy"), QStringLiteral("ui"));
@@ -847,12 +897,15 @@ void VirtualGauge::Private::installRequests()
             live = false;
             stopStream();
         } else {
-            a.err(badArgs, r.args.value(0));
+            a.err(kBadArgs, r.args.value(0));
         }
     });
+}
 
-    // Velocities.
-    add("speed_list", [this](const SimRequest &, SimAnswer &a) {
+// The velocity catalogue and the velocity in use.
+void VirtualGauge::Private::installVelocityRequests()
+{
+    addRequest("speed_list", [this](const SimRequest &, SimAnswer &a) {
         const QString lang = settings.value(QStringLiteral("lang"));
         for (const SpeedEntry &e : std::as_const(speeds)) {
             a.row({{QStringLiteral("id"), QString::number(e.id)},
@@ -863,17 +916,11 @@ void VirtualGauge::Private::installRequests()
         }
         a.ok();
     });
-    const auto speedFields = [this] {
-        SimFields fields = {{QStringLiteral("v"), QString::number(speedV)}};
-        if (speedId)
-            fields.append({QStringLiteral("id"), QString::number(*speedId)});
-        return fields;
-    };
-    add("speed_get", [speedFields](const SimRequest &, SimAnswer &a) { a.ok(speedFields()); });
-    add("speed_set", [this, badArgs, speedFields](const SimRequest &r, SimAnswer &a) {
+    addRequest("speed_get", [this](const SimRequest &, SimAnswer &a) { a.ok(speedFields()); });
+    addRequest("speed_set", [this](const SimRequest &r, SimAnswer &a) {
         const auto v = wholeNumber(r.args.value(0), 99999);
         if (r.args.size() != 1 || !v || *v < kMinVelocity || *v > kMaxVelocity) {
-            a.err(badArgs, QStringLiteral("v"));
+            a.err(kBadArgs, QStringLiteral("v"));
             return;
         }
         speedV = int(*v);
@@ -881,22 +928,14 @@ void VirtualGauge::Private::installRequests()
         a.ok(speedFields());
         sendCfg();
     });
-    const auto findSpeed = [this](const QString &id) -> SpeedEntry * {
-        const auto n = wholeNumber(id, 99999);
-        for (SpeedEntry &e : speeds) {
-            if (n && e.id == *n)
-                return &e;
-        }
-        return nullptr;
-    };
-    add("speed_select", [this, badArgs, notFound, speedFields, findSpeed](const SimRequest &r, SimAnswer &a) {
+    addRequest("speed_select", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args.size() != 1) {
-            a.err(badArgs, QStringLiteral("id"));
+            a.err(kBadArgs, QStringLiteral("id"));
             return;
         }
         const SpeedEntry *e = findSpeed(r.args.first());
         if (!e) {
-            a.err(notFound, r.args.first());
+            a.err(kNotFound, r.args.first());
             return;
         }
         speedV = e->v;
@@ -904,14 +943,14 @@ void VirtualGauge::Private::installRequests()
         a.ok(speedFields());
         sendCfg();
     });
-    add("speed_custom_set", [this, badArgs, notFound, findSpeed, denyMsc](const SimRequest &r, SimAnswer &a) {
+    addRequest("speed_custom_set", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args.size() != 2) {
-            a.err(badArgs, QStringLiteral("args"));
+            a.err(kBadArgs, QStringLiteral("args"));
             return;
         }
         SpeedEntry *e = findSpeed(r.args.first());
         if (!e) {
-            a.err(notFound, r.args.first());
+            a.err(kNotFound, r.args.first());
             return;
         }
         if (e->cat != u"custom") {
@@ -920,10 +959,10 @@ void VirtualGauge::Private::installRequests()
         }
         const auto v = wholeNumber(r.args.at(1), 99999);
         if (!v || *v < kMinVelocity || *v > kMaxVelocity) {
-            a.err(badArgs, QStringLiteral("v"));
+            a.err(kBadArgs, QStringLiteral("v"));
             return;
         }
-        if (denyMsc(a))
+        if (refuseWhileDriveOn(a))
             return;
         e->v = int(*v);
         // The velocity in use is a copy: it stays, but is no longer that entry's value.
@@ -931,9 +970,12 @@ void VirtualGauge::Private::installRequests()
             speedId.reset();
         a.ok();
     });
+}
 
-    // Probes.
-    add("probe_templates", [this](const SimRequest &, SimAnswer &a) {
+// Probe templates and the probe list.
+void VirtualGauge::Private::installProbeRequests()
+{
+    addRequest("probe_templates", [this](const SimRequest &, SimAnswer &a) {
         for (const ProbeTemplate &t : probeTemplates()) {
             a.row({{QStringLiteral("type"), QString::number(t.type)},
                    {QStringLiteral("name"), t.name},
@@ -941,7 +983,7 @@ void VirtualGauge::Private::installRequests()
         }
         a.ok();
     });
-    add("probe_list", [this](const SimRequest &, SimAnswer &a) {
+    addRequest("probe_list", [this](const SimRequest &, SimAnswer &a) {
         for (qsizetype i = 0; i < probes.size(); ++i) {
             const ProbeEntry &p = probes[i];
             a.row({{QStringLiteral("idx"), QString::number(i)},
@@ -955,16 +997,10 @@ void VirtualGauge::Private::installRequests()
         }
         a.ok();
     });
-    const auto probeIndex = [this](const SimRequest &r) -> std::optional<int> {
-        const auto n = wholeNumber(r.args.value(0), 99999);
-        if (r.args.size() != 1 || !n || *n >= probes.size())
-            return std::nullopt;
-        return int(*n);
-    };
-    add("probe_select", [this, notFound, probeIndex](const SimRequest &r, SimAnswer &a) {
+    addRequest("probe_select", [this](const SimRequest &r, SimAnswer &a) {
         const std::optional<int> idx = probeIndex(r);
         if (!idx) {
-            a.err(notFound, r.args.value(0));
+            a.err(kNotFound, r.args.value(0));
             return;
         }
         currentProbe = *idx;
@@ -973,22 +1009,22 @@ void VirtualGauge::Private::installRequests()
               {QStringLiteral("sn"), QString::number(probes[*idx].sn)}});
         sendCfg();
     });
-    add("probe_add", [this, badArgs, notFound, denyMsc](const SimRequest &r, SimAnswer &a) {
+    addRequest("probe_add", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args.size() != 2) {
-            a.err(badArgs, QStringLiteral("args"));
+            a.err(kBadArgs, QStringLiteral("args"));
             return;
         }
         const auto type = wholeNumber(r.args.at(0), 99999);
         if (!type || !hasProbeTemplate(int(*type))) {
-            a.err(notFound, r.args.at(0));
+            a.err(kNotFound, r.args.at(0));
             return;
         }
         const auto sn = wholeNumber(r.args.at(1), 99999);
         if (!sn) {
-            a.err(badArgs, QStringLiteral("sn"));
+            a.err(kBadArgs, QStringLiteral("sn"));
             return;
         }
-        if (denyMsc(a))
+        if (refuseWhileDriveOn(a))
             return;
         if (probes.size() >= kMaxProbes) {
             a.err(QStringLiteral("denied"), QStringLiteral("full"));
@@ -1003,13 +1039,13 @@ void VirtualGauge::Private::installRequests()
         if (first)
             sendCfg();
     });
-    add("probe_delete", [this, notFound, probeIndex, denyMsc](const SimRequest &r, SimAnswer &a) {
+    addRequest("probe_delete", [this](const SimRequest &r, SimAnswer &a) {
         const std::optional<int> idx = probeIndex(r);
         if (!idx) {
-            a.err(notFound, r.args.value(0));
+            a.err(kNotFound, r.args.value(0));
             return;
         }
-        if (denyMsc(a))
+        if (refuseWhileDriveOn(a))
             return;
         const SimFields before = params();
         probes.removeAt(*idx);
@@ -1021,13 +1057,16 @@ void VirtualGauge::Private::installRequests()
         if (params() != before)
             sendCfg();
     });
+}
 
-    // Settings.
-    add("cfg_get", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+// The twenty settings, their reset, and erasing the memory.
+void VirtualGauge::Private::installSettingsRequests()
+{
+    addRequest("cfg_get", [this](const SimRequest &r, SimAnswer &a) {
         SimFields fields;
         for (const QString &key : r.args) {
             if (!settings.contains(key)) {
-                a.err(badArgs, key);
+                a.err(kBadArgs, key);
                 return;
             }
         }
@@ -1037,9 +1076,9 @@ void VirtualGauge::Private::installRequests()
         }
         a.ok(fields);
     });
-    add("cfg_set", [this, badArgs, denyMsc](const SimRequest &r, SimAnswer &a) {
+    addRequest("cfg_set", [this](const SimRequest &r, SimAnswer &a) {
         if (r.args.isEmpty() || r.fields.size() != r.args.size()) {
-            a.err(badArgs, r.args.isEmpty() ? QStringLiteral("args") : r.args.first());
+            a.err(kBadArgs, r.args.isEmpty() ? QStringLiteral("args") : r.args.first());
             return;
         }
         QMap<QString, QString> next = settings;
@@ -1047,57 +1086,60 @@ void VirtualGauge::Private::installRequests()
             const QString key = arg.section(u'=', 0, 0);
             const QString value = arg.section(u'=', 1);
             if (!isValidSetting(key, value)) {
-                a.err(badArgs, key);
+                a.err(kBadArgs, key);
                 return;
             }
             next.insert(key, value);
         }
         if (next.value(QStringLiteral("tolmin")).toInt() > next.value(QStringLiteral("tolmax")).toInt()) {
-            a.err(badArgs, QStringLiteral("tolmin"));
+            a.err(kBadArgs, QStringLiteral("tolmin"));
             return;
         }
-        if (denyMsc(a))
+        if (refuseWhileDriveOn(a))
             return;
         settings = next;
         a.ok();
         sendCfg();
     });
-    add("reset_settings", [this, denyMsc](const SimRequest &, SimAnswer &a) {
-        if (denyMsc(a))
+    addRequest("reset_settings", [this](const SimRequest &, SimAnswer &a) {
+        if (refuseWhileDriveOn(a))
             return;
         settings = defaultSettings(options.lang);
         a.ok();
         sendCfg();
     });
     // As for the storage's own requests: an open memory screen first, then the drive.
-    add("mem_erase", [this, denyMsc](const SimRequest &, SimAnswer &a) {
+    addRequest("mem_erase", [this](const SimRequest &, SimAnswer &a) {
         if (memoryScreen) {
             a.err(QStringLiteral("busy"), QStringLiteral("ui"));
             return;
         }
-        if (denyMsc(a))
+        if (refuseWhileDriveOn(a))
             return;
         storage->eraseAll();
         current->delayMs = kMemEraseMs;
         a.ok();
     });
+}
 
-    // Firmware update.
-    add("fwud_erase", [this](const SimRequest &, SimAnswer &a) {
+// The firmware update over protocol v2.
+void VirtualGauge::Private::installFirmwareRequests()
+{
+    addRequest("fwud_erase", [this](const SimRequest &, SimAnswer &a) {
         abortUpdate();
         updReady.reset();
         updErased = true;
         current->delayMs = kUpdateEraseMs;
         a.ok();
     });
-    add("fwud_prog", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+    addRequest("fwud_prog", [this](const SimRequest &r, SimAnswer &a) {
         if (!updErased) {
-            a.err(badArgs, QStringLiteral("state"));
+            a.err(kBadArgs, QStringLiteral("state"));
             return;
         }
         const auto size = wholeNumber(r.fields.value(QStringLiteral("size")), 1ll << 40);
         if (!size || *size == 0) {
-            a.err(badArgs, QStringLiteral("size"));
+            a.err(kBadArgs, QStringLiteral("size"));
             return;
         }
         if (*size > kUpdateZone) {
@@ -1110,13 +1152,13 @@ void VirtualGauge::Private::installRequests()
         updData.clear();
         a.ok();
     });
-    add("fwud_data", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+    addRequest("fwud_data", [this](const SimRequest &r, SimAnswer &a) {
         if (!updProgramming) {
-            a.err(badArgs, QStringLiteral("state"));
+            a.err(kBadArgs, QStringLiteral("state"));
             return;
         }
         if (r.args.size() != 2 || !isCrcText(r.args.at(1)) || !wholeNumber(r.args.at(0), kUpdateZone)) {
-            a.err(badArgs, QStringLiteral("args"));
+            a.err(kBadArgs, QStringLiteral("args"));
             return;
         }
         if (r.payload.size() > options.maxChunk) {
@@ -1128,7 +1170,7 @@ void VirtualGauge::Private::installRequests()
             return;
         }
         if (!isHexText(r.payload)) {
-            a.err(badArgs, QStringLiteral("hex"));
+            a.err(kBadArgs, QStringLiteral("hex"));
             return;
         }
         if (updData.size() + r.payload.size() > updExpected) {
@@ -1143,14 +1185,14 @@ void VirtualGauge::Private::installRequests()
         updData += r.payload;
         a.ok();
     });
-    add("fwud_end", [this, badArgs](const SimRequest &r, SimAnswer &a) {
+    addRequest("fwud_end", [this](const SimRequest &r, SimAnswer &a) {
         if (!updProgramming) {
-            a.err(badArgs, QStringLiteral("state"));
+            a.err(kBadArgs, QStringLiteral("state"));
             return;
         }
         const auto n = wholeNumber(r.args.value(0), kUpdateZone);
         if (r.args.size() != 2 || !n || !isCrcText(r.args.at(1))) {
-            a.err(badArgs, QStringLiteral("args"));
+            a.err(kBadArgs, QStringLiteral("args"));
             return;
         }
         current->delayMs = kUpdateVerifyMs;
@@ -1163,7 +1205,7 @@ void VirtualGauge::Private::installRequests()
         abortUpdate();
         a.ok();
     });
-    add("fwud_abort", [this](const SimRequest &, SimAnswer &a) {
+    addRequest("fwud_abort", [this](const SimRequest &, SimAnswer &a) {
         abortUpdate();
         a.ok();
     });
