@@ -17,6 +17,10 @@ struct Refusal
     QString detail;
 };
 
+// The `kind` of `store` events for projects and points files.
+const QString kProjectKind = QStringLiteral("prj");
+const QString kPointsKind = QStringLiteral("metr");
+
 constexpr qint64 capacity = 32ll * 1024 * 1024;
 constexpr qint64 cluster = 4096;
 
@@ -146,7 +150,7 @@ std::optional<QString> SimStorage::saveReading(int thickness, int speed, int mod
         if (!simWriteFile(folder + u'/' + name, simPointsHeader(m_context.serialId()), fileTime()))
             return std::nullopt;
         m_active = name;
-        sendStore(QStringLiteral("add"), QStringLiteral("metr"), m_current, name);
+        sendStore(QStringLiteral("add"), kPointsKind, m_current, name);
         sendSelection();
     }
     QFile file(folder + u'/' + name);
@@ -161,7 +165,7 @@ std::optional<QString> SimStorage::saveReading(int thickness, int speed, int mod
     bytes += simPointsLine({fileTime(), thickness, speed, mode, probe});
     if (!simWriteFile(file.fileName(), bytes, fileTime()))
         return std::nullopt;
-    sendStore(QStringLiteral("add"), QStringLiteral("metr"), m_current, name, {{QStringLiteral("rec"), QString::number(index)}});
+    sendStore(QStringLiteral("add"), kPointsKind, m_current, name, {{QStringLiteral("rec"), QString::number(index)}});
     return name;
 }
 
@@ -300,27 +304,35 @@ void SimStorage::read(const QFileInfo &info, const QString &offsetText, const QS
 
 void SimStorage::install(SimRequests &requests, int maxChunk)
 {
-    using Body = std::function<void(const QStringList &, SimAnswer &)>;
-    const auto add = [&](const QString &command, Access access, int minArguments, Body body) {
-        requests.add(command, [this, access, minArguments, body = std::move(body)](const SimRequest &request, SimAnswer &answer) {
-            try {
-                if (request.args.size() < minArguments)
-                    throw Refusal{QStringLiteral("bad_args"), QStringLiteral("args")};
-                if (m_context.memoryScreenOpen())
-                    throw Refusal{QStringLiteral("busy"), QStringLiteral("ui")};
-                if (access == Access::Change && m_context.mscOn())
-                    throw Refusal{QStringLiteral("denied"), QStringLiteral("msc")};
-                body(request.args, answer);
-            } catch (const Refusal &refusal) {
-                if (!answer.finished())
-                    answer.err(refusal.code, refusal.detail);
-            }
-        });
-    };
-    const QString metr = QStringLiteral("metr");
-    const QString prj = QStringLiteral("prj");
+    installProjectRequests(requests);
+    installPointsFileRequests(requests, maxChunk);
+    installScanRequests(requests, maxChunk);
+}
 
-    add(QStringLiteral("prj_list"), Access::Read, 0, [this](const QStringList &, SimAnswer &answer) {
+// Every storage request: enough arguments, no memory screen open, and for a
+// change the USB drive off; then the body, whose refusal becomes the answer.
+void SimStorage::addRequest(SimRequests &requests, const QString &command, Access access, int minArguments,
+    RequestBody body)
+{
+    requests.add(command, [this, access, minArguments, body = std::move(body)](const SimRequest &request, SimAnswer &answer) {
+        try {
+            if (request.args.size() < minArguments)
+                throw Refusal{QStringLiteral("bad_args"), QStringLiteral("args")};
+            if (m_context.memoryScreenOpen())
+                throw Refusal{QStringLiteral("busy"), QStringLiteral("ui")};
+            if (access == Access::Change && m_context.mscOn())
+                throw Refusal{QStringLiteral("denied"), QStringLiteral("msc")};
+            body(request.args, answer);
+        } catch (const Refusal &refusal) {
+            if (!answer.finished())
+                answer.err(refusal.code, refusal.detail);
+        }
+    });
+}
+
+void SimStorage::installProjectRequests(SimRequests &requests)
+{
+    addRequest(requests, QStringLiteral("prj_list"), Access::Read, 0, [this](const QStringList &, SimAnswer &answer) {
         const QString current = currentProject();
         QStringList names = projectNames();
         names.prepend(QString());
@@ -335,7 +347,7 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         answer.ok();
     });
 
-    add(QStringLiteral("prj_create"), Access::Change, 0, [this, prj](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("prj_create"), Access::Change, 0, [this](const QStringList &args, SimAnswer &answer) {
         const QStringList existing = entryNames(m_root);
         const QString name = args.isEmpty() ? simNumberedName(simNextFreeNumber(existing, QString()), QString()) : args[0];
         checkName(name, true);
@@ -344,10 +356,10 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         if (!QDir(m_root).mkdir(name))
             throw Refusal{QStringLiteral("io"), name};
         answer.ok({{QStringLiteral("name"), name}});
-        sendStore(QStringLiteral("add"), prj, name, name);
+        sendStore(QStringLiteral("add"), kProjectKind, name, name);
     });
 
-    add(QStringLiteral("prj_rename"), Access::Change, 2, [this, prj](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("prj_rename"), Access::Change, 2, [this](const QStringList &args, SimAnswer &answer) {
         const QString &newName = args[1];
         if (args[0].isEmpty())
             throw Refusal{QStringLiteral("bad_args"), QStringLiteral("root")};
@@ -359,12 +371,12 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         if (project.name != newName && !QDir(m_root).rename(project.name, newName))
             throw Refusal{QStringLiteral("io"), newName};
         answer.ok({{QStringLiteral("name"), newName}});
-        sendStore(QStringLiteral("ren"), prj, newName, newName, {{QStringLiteral("old"), project.name}});
+        sendStore(QStringLiteral("ren"), kProjectKind, newName, newName, {{QStringLiteral("old"), project.name}});
         if (wasCurrent && select(newName, m_active))
             sendSelection();
     });
 
-    add(QStringLiteral("prj_delete"), Access::Change, 1, [this, prj](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("prj_delete"), Access::Change, 1, [this](const QStringList &args, SimAnswer &answer) {
         if (args[0].isEmpty())
             throw Refusal{QStringLiteral("bad_args"), QStringLiteral("root")};
         const Project project = projectPath(args[0]);
@@ -374,12 +386,12 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         // Without its project the gauge saves into the root, in a new file.
         const bool changed = wasCurrent && select(QString(), QString());
         answer.ok({{QStringLiteral("current"), currentProject()}});
-        sendStore(QStringLiteral("del"), prj, project.name, project.name);
+        sendStore(QStringLiteral("del"), kProjectKind, project.name, project.name);
         if (changed)
             sendSelection();
     });
 
-    add(QStringLiteral("prj_select"), Access::Read, 1, [this](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("prj_select"), Access::Read, 1, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         QString file = activeFile();
         if (currentProject() != project.name || file.isEmpty()) {
@@ -391,8 +403,11 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         if (changed)
             sendSelection();
     });
+}
 
-    add(QStringLiteral("metr_list"), Access::Read, 1, [this](const QStringList &args, SimAnswer &answer) {
+void SimStorage::installPointsFileRequests(SimRequests &requests, int maxChunk)
+{
+    addRequest(requests, QStringLiteral("metr_list"), Access::Read, 1, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         const QString active = currentProject() == project.name ? activeFile() : QString();
         for (const QFileInfo &info : sectionFiles(project.path, QStringLiteral("metr"))) {
@@ -405,7 +420,7 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         answer.ok();
     });
 
-    add(QStringLiteral("metr_create"), Access::Change, 1, [this, metr](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("metr_create"), Access::Change, 1, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         const QStringList existing = entryNames(project.path);
         const QString name = args.size() < 2
@@ -417,10 +432,10 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         if (!simWriteFile(project.path + u'/' + name, simPointsHeader(m_context.serialId()), fileTime()))
             throw Refusal{QStringLiteral("io"), name};
         answer.ok({{QStringLiteral("name"), name}});
-        sendStore(QStringLiteral("add"), metr, project.name, name);
+        sendStore(QStringLiteral("add"), kPointsKind, project.name, name);
     });
 
-    add(QStringLiteral("metr_rename"), Access::Change, 3, [this, metr](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("metr_rename"), Access::Change, 3, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         const QString newName = simWithCsvExtension(args[2]);
         checkName(newName, false);
@@ -431,12 +446,12 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         if (file.fileName() != newName && !QDir(project.path).rename(file.fileName(), newName))
             throw Refusal{QStringLiteral("io"), newName};
         answer.ok({{QStringLiteral("name"), newName}});
-        sendStore(QStringLiteral("ren"), metr, project.name, newName, {{QStringLiteral("old"), file.fileName()}});
+        sendStore(QStringLiteral("ren"), kPointsKind, project.name, newName, {{QStringLiteral("old"), file.fileName()}});
         if (wasActive && select(m_current, newName))
             sendSelection();
     });
 
-    add(QStringLiteral("metr_delete"), Access::Change, 2, [this, metr](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("metr_delete"), Access::Change, 2, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         const QFileInfo file = findFile(project.path, QStringLiteral("metr"), args[1]);
         const bool wasActive = currentProject() == project.name && activeFile() == file.fileName();
@@ -445,12 +460,12 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         // The gauge starts a new numbered file at the next saved reading.
         const bool changed = wasActive && select(m_current, QString());
         answer.ok({{QStringLiteral("active"), activeFile()}});
-        sendStore(QStringLiteral("del"), metr, project.name, file.fileName());
+        sendStore(QStringLiteral("del"), kPointsKind, project.name, file.fileName());
         if (changed)
             sendSelection();
     });
 
-    add(QStringLiteral("metr_select"), Access::Read, 2, [this](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("metr_select"), Access::Read, 2, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         const QFileInfo file = findFile(project.path, QStringLiteral("metr"), args[1]);
         const bool changed = select(project.name, file.fileName());
@@ -459,7 +474,7 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
             sendSelection();
     });
 
-    add(QStringLiteral("metr_del_rec"), Access::Change, 3, [this, metr](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("metr_del_rec"), Access::Change, 3, [this](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         const QFileInfo info = findFile(project.path, QStringLiteral("metr"), args[1]);
         QFile file(info.filePath());
@@ -479,15 +494,18 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         if (!simWriteFile(info.filePath(), *rest, fileTime()))
             throw Refusal{QStringLiteral("io"), info.fileName()};
         answer.ok({{QStringLiteral("records"), QString::number(count - 1)}});
-        sendStore(QStringLiteral("del"), metr, project.name, info.fileName(), {{QStringLiteral("rec"), QString::number(index)}});
+        sendStore(QStringLiteral("del"), kPointsKind, project.name, info.fileName(), {{QStringLiteral("rec"), QString::number(index)}});
     });
 
-    add(QStringLiteral("metr_read"), Access::Read, 4, [this, maxChunk](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("metr_read"), Access::Read, 4, [this, maxChunk](const QStringList &args, SimAnswer &answer) {
         const Project project = projectPath(args[0]);
         read(findFile(project.path, QStringLiteral("metr"), args[1]), args[2], args[3], maxChunk, answer);
     });
+}
 
-    add(QStringLiteral("scan_list"), Access::Read, 2, [this](const QStringList &args, SimAnswer &answer) {
+void SimStorage::installScanRequests(SimRequests &requests, int maxChunk)
+{
+    addRequest(requests, QStringLiteral("scan_list"), Access::Read, 2, [this](const QStringList &args, SimAnswer &answer) {
         const QString kind = kindArgument(args[1]);
         const Project project = projectPath(args[0]);
         for (const QFileInfo &info : sectionFiles(project.path, kind)) {
@@ -497,7 +515,7 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         answer.ok();
     });
 
-    add(QStringLiteral("scan_delete"), Access::Change, 3, [this](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("scan_delete"), Access::Change, 3, [this](const QStringList &args, SimAnswer &answer) {
         const QString kind = kindArgument(args[1]);
         const Project project = projectPath(args[0]);
         const QFileInfo file = findFile(project.path, kind, args[2]);
@@ -507,7 +525,7 @@ void SimStorage::install(SimRequests &requests, int maxChunk)
         sendStore(QStringLiteral("del"), kind, project.name, file.fileName());
     });
 
-    add(QStringLiteral("scan_read"), Access::Read, 5, [this, maxChunk](const QStringList &args, SimAnswer &answer) {
+    addRequest(requests, QStringLiteral("scan_read"), Access::Read, 5, [this, maxChunk](const QStringList &args, SimAnswer &answer) {
         const QString kind = kindArgument(args[1]);
         const Project project = projectPath(args[0]);
         read(findFile(project.path, kind, args[2]), args[3], args[4], maxChunk, answer);

@@ -37,11 +37,17 @@ public:
 
 private:
     enum class Access { Read, Change };
+    using RequestBody = std::function<void(const QStringList &args, SimAnswer &answer)>;
     struct Project
     {
         QString name; // as stored; "" for the root
         QString path;
     };
+
+    void addRequest(SimRequests &requests, const QString &command, Access access, int minArguments, RequestBody body);
+    void installProjectRequests(SimRequests &requests);
+    void installPointsFileRequests(SimRequests &requests, int maxChunk);
+    void installScanRequests(SimRequests &requests, int maxChunk);
 
     QStringList projectNames() const;
     QString projectFolder(const QString &storedName) const;
