@@ -31,6 +31,7 @@ public:
 
     ScriptedDialogs &dialogs() { return m_dialogs; }
     FolderState &state() { return m_state; }
+    HostCommands &commands() { return m_commands; }
 
 private:
     QTemporaryDir m_temp;

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "measurementtables.h"
+#include "parsewarning.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// One measurement line of a points file.
+struct PointsRecord
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 index MEMBER index)
+    Q_PROPERTY(qint64 line MEMBER line)
+    Q_PROPERTY(QString date MEMBER date)
+    Q_PROPERTY(QString time MEMBER time)
+    Q_PROPERTY(int thickness MEMBER thickness)
+    Q_PROPERTY(int speed MEMBER speed)
+    Q_PROPERTY(int modeRaw MEMBER modeRaw)
+    Q_PROPERTY(QString mode READ modeKey)
+    Q_PROPERTY(int probe MEMBER probe)
+
+public:
+    qint64 index = 0; // 0-based among all lines after the header, bad ones included
+    qint64 line = 0;  // 1-based line number in the file; the header is line 1
+    QString date;     // 20YY-MM-DD
+    QString time;     // hh:mm:ss
+    int thickness = 0; // hundredths of a millimetre; 0 is a reading without a value
+    int speed = 0;     // m/s
+    int modeRaw = 0;
+    ModeKind mode = ModeKind::Unknown;
+    int probe = 0; // probe type id
+
+    QString modeKey() const { return modeKindKey(mode); }
+    friend bool operator==(const PointsRecord &, const PointsRecord &) = default;
+};
+
+// A parsed points file.
+struct PointsFile
+{
+    Q_GADGET
+    Q_PROPERTY(QVariant serialId READ serialIdValue)
+    Q_PROPERTY(qint64 recordCount MEMBER recordCount)
+    Q_PROPERTY(QVariantList records READ recordList)
+    Q_PROPERTY(QVariantList warnings READ warningList)
+
+public:
+    std::optional<QString> serialId; // digits of the header; absent when the header is bad
+    qint64 recordCount = 0;          // lines after the header, good and bad alike
+    QList<PointsRecord> records;     // the lines that parsed, in file order
+    QList<ParseWarning> warnings;    // one per line that did not parse
+
+    QVariant serialIdValue() const { return serialId ? QVariant(*serialId) : QVariant(); }
+    QVariantList recordList() const;
+    QVariantList warningList() const;
+    friend bool operator==(const PointsFile &, const PointsFile &) = default;
+};
+
+// Reads a points file; never fails: unreadable lines become warnings.
+PointsFile parsePoints(QByteArrayView bytes);
+PointsFile parsePoints(const QString &text);
+inline PointsFile parsePoints(const QByteArray &bytes)
+{
+    return parsePoints(QByteArrayView(bytes));
+}
+
+// recordCount of parsePoints on the same bytes, without decoding them.
+qint64 countRecords(QByteArrayView bytes);
+
+// The file without the line of the record with that index, every other byte
+// unchanged. Throws RangeError ("record 7 not found") for an index that has no line.
+QByteArray removeRecord(QByteArrayView bytes, qint64 index);
+
+// A new points file: the header line alone, ended with CR LF.
+QByteArray newPointsFile(const QString &serialId);
+
+Q_DECLARE_METATYPE(PointsRecord)
+Q_DECLARE_METATYPE(PointsFile)
