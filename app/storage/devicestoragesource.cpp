@@ -22,18 +22,7 @@ QString storageCode(const QString &gaugeCode)
 template<typename T>
 QCoro::Task<T> storageRequest(QCoro::Task<T> request)
 {
-    std::exception_ptr failure;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await request;
-            co_return;
-        } else {
-            co_return co_await request;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw deviceStorageError(failure);
+    return storageStep(std::move(request), deviceStorageError);
 }
 
 // A date-time the FAT file system could not store counts as absent.

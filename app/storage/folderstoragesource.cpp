@@ -33,18 +33,7 @@ StorageError folderStorageError(const std::exception_ptr &failure)
 template<typename T>
 QCoro::Task<T> mapped(QCoro::Task<T> step)
 {
-    std::exception_ptr failure;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await step;
-            co_return;
-        } else {
-            co_return co_await step;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw folderStorageError(failure);
+    return storageStep(std::move(step), folderStorageError);
 }
 
 const QStringList kRoot;

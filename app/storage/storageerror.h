@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <exception>
 #include <optional>
@@ -33,3 +34,22 @@ public:
 
 // What the user reads for a failed storage operation.
 QString storageErrorText(const std::exception_ptr &error);
+
+// Awaits one step of a storage source; its failure leaves as the StorageError
+// that `toStorageError` makes of it.
+template<typename T>
+QCoro::Task<T> storageStep(QCoro::Task<T> step, StorageError (*toStorageError)(const std::exception_ptr &))
+{
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await step;
+            co_return;
+        } else {
+            co_return co_await step;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw toStorageError(failure);
+}
