@@ -328,6 +328,14 @@ void SheetWriter::textCell(Column &column, const QString &text, char style, bool
     out.commit(put(p, "</t></is></c>"));
 }
 
+qsizetype decimalDigits(quint64 n)
+{
+    qsizetype d = 1;
+    for (; n >= 10; n /= 10)
+        ++d;
+    return d;
+}
+
 // A close estimate of a worksheet's size, so that the archive is allocated once.
 qsizetype estimateSheet(const XlsxSheet &sheet)
 {
@@ -335,7 +343,7 @@ qsizetype estimateSheet(const XlsxSheet &sheet)
     qsizetype total = 1024 + nColumns * 64;
     for (const XlsxColumn &c : sheet.columns)
         total += 48 + ByteSink::escapedLength(c.header);
-    const qsizetype rowDigits = qsizetype(std::log10(double(sheet.rows.size() + 2))) + 1;
+    const qsizetype rowDigits = decimalDigits(quint64(sheet.rows.size() + 1));
     const qsizetype ref = (nColumns > 26 ? 2 : 1) + rowDigits;
     QList<const void *> lastText(nColumns, nullptr);
     QList<qsizetype> lastLength(nColumns, 0);
@@ -352,7 +360,7 @@ qsizetype estimateSheet(const XlsxSheet &sheet)
                 const double x = std::abs(v.number());
                 qsizetype len = 18;
                 if (x < 1e15 && x == std::floor(x))
-                    len = (x < 10 ? 1 : qsizetype(std::log10(x)) + 1) + (v.number() < 0);
+                    len = decimalDigits(quint64(x)) + (v.number() < 0);
                 total += (isNumeric(type) ? 25 : 42) + ref + len;
                 break;
             }

@@ -1,5 +1,6 @@
 #include "zipstored.h"
 
+#include "apperror.h"
 #include "crc32.h"
 
 namespace {
@@ -8,6 +9,8 @@ constexpr quint16 kVersion = 20;
 constexpr quint16 kUtf8Names = 0x0800;
 constexpr quint16 kDosDate = 33; // 1980-01-01
 constexpr qsizetype kLocalHeaderSize = 30;
+constexpr quint16 kMaxEntries = 0xFFFF;       // the end record counts entries in 16 bits
+constexpr quint64 kMaxArchive = 0xFFFFFFFFull; // and offsets in 32 bits
 
 char *put16(char *p, quint16 v)
 {
@@ -90,6 +93,8 @@ void ZipBuilder::endEntry()
     append32(m_central, 0); // external attributes
     append32(m_central, quint32(m_headerAt));
     m_central.append(m_name);
+    if (m_count == kMaxEntries)
+        throw AppError(QStringLiteral("zip: too many entries"));
     ++m_count;
     m_headerAt = -1;
 }
@@ -103,6 +108,9 @@ void ZipBuilder::addEntry(const QString &name, QByteArrayView data)
 
 QByteArray ZipBuilder::finish()
 {
+    // Without ZIP64 every offset and size must fit in 32 bits.
+    if (quint64(m_out.size()) + quint64(m_central.size()) + 22 > kMaxArchive)
+        throw AppError(QStringLiteral("zip: archive too large"));
     const auto directoryAt = quint32(m_out.size());
     m_out.append(std::string_view(m_central.constData(), size_t(m_central.size())));
     char *p = m_out.room(22);

@@ -13,8 +13,9 @@ struct ZipEntry
 };
 
 // A ZIP archive of stored (uncompressed) entries, in the given order, with
-// fixed times (1980-01-01 00:00:00) and UTF-8 names. No ZIP64: sizes and
-// offsets must stay below 4 GiB and the entries below 65536.
+// fixed times (1980-01-01 00:00:00) and UTF-8 names. No ZIP64: an archive of
+// 4 GiB or more, or of more than 65535 entries, fails with AppError rather than
+// coming out corrupt.
 QByteArray zipStored(const QList<ZipEntry> &entries);
 
 // Writes the same archive entry by entry into one buffer: an entry's bytes are

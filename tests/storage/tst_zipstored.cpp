@@ -2,6 +2,7 @@
 // independent reader (Python's zipfile) and by unzip.
 #include "python.h"
 #include "storedzip.h"
+#include "apperror.h"
 #include "zipstored.h"
 
 #include <QFile>
@@ -61,6 +62,15 @@ private slots:
     void emptyArchive()
     {
         QCOMPARE(zipStored({}).toHex(), QByteArray("504b0506" + QByteArray(36, '0')));
+    }
+
+    // Without ZIP64 the end record cannot count more: refused, never written corrupt.
+    void tooManyEntriesFail()
+    {
+        ZipBuilder zip;
+        for (int i = 0; i < 0xFFFF; ++i)
+            zip.addEntry(QString::number(i), {});
+        QVERIFY_THROWS_EXCEPTION(AppError, zip.addEntry(QStringLiteral("one more"), {}));
     }
 
     void readByZipfile()
