@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         if (scan.points.size() > AScan::kMaxPoints || scan.points.size() > (bytes.size() - AScan::kHeaderSize) / 8)
             std::abort();
-        if (scan.datetime.size() != 19 || scan.warnings.size() > 3)
+        // Header bytes above 99 widen their part of the date-time beyond two digits.
+        if (scan.datetime.size() < 19 || scan.datetime.size() > 25 || scan.warnings.size() > 3)
             std::abort();
     } catch (const FormatError &) {
         if (bytes.size() >= AScan::kHeaderSize)
