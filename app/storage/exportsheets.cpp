@@ -1,0 +1,56 @@
+#include "exportsheets.h"
+
+#include "bscan.h"
+#include "localization.h"
+#include "measurementtables.h"
+#include "pointsfile.h"
+
+namespace {
+
+XlsxColumn numberColumn()
+{
+    return {translate(QStringLiteral("metr.col.n")), XlsxColumnType::Int, 7};
+}
+
+XlsxColumn thicknessColumn()
+{
+    return {translate(QStringLiteral("metr.col.thickness")) + QStringLiteral(", ") + translate(QStringLiteral("unit.mm")),
+            XlsxColumnType::Num2, std::nullopt};
+}
+
+} // namespace
+
+XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes)
+{
+    XlsxSheet sheet;
+    sheet.name = name;
+    sheet.columns = {
+        numberColumn(),
+        {translate(QStringLiteral("metr.col.date")), XlsxColumnType::Date, std::nullopt},
+        {translate(QStringLiteral("metr.col.time")), XlsxColumnType::Time, std::nullopt},
+        thicknessColumn(),
+        {translate(QStringLiteral("metr.col.speed")) + QStringLiteral(", ") + translate(QStringLiteral("unit.ms")),
+         XlsxColumnType::Int, std::nullopt},
+        {translate(QStringLiteral("metr.col.mode")), XlsxColumnType::Text, 9},
+        {translate(QStringLiteral("metr.col.probe")), XlsxColumnType::Text, 22},
+    };
+    const PointsFile file = parsePoints(bytes);
+    sheet.rows.reserve(file.records.size());
+    for (const PointsRecord &record : file.records) {
+        sheet.rows.append({record.index + 1, record.date, record.time, record.thickness / 100.0, record.speed,
+                           modeText(record.modeRaw), probeTypeName(record.probe).value_or(QString::number(record.probe))});
+    }
+    return sheet;
+}
+
+XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes)
+{
+    XlsxSheet sheet;
+    sheet.name = name;
+    sheet.columns = {numberColumn(), thicknessColumn()};
+    const BScan scan = parseBScan(bytes);
+    sheet.rows.reserve(scan.values.size());
+    for (qsizetype i = 0; i < scan.values.size(); ++i)
+        sheet.rows.append({i + 1, scan.values[i] / 100.0});
+    return sheet;
+}

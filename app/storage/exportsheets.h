@@ -1,0 +1,13 @@
+#pragma once
+
+#include "xlsx.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+// The sheet of a points file: the records the parser accepted, in file order,
+// with headers in the interface language of the moment.
+XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes);
+
+// The sheet of a B-scan: every value, zeros included, numbered from 1.
+XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes);

@@ -1,0 +1,31 @@
+#include "savefiles.h"
+
+#include "hostcommands.h"
+
+QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes, QString mimeType)
+{
+    // The desktop's save dialog filters by the name's extension; the type is for other hosts.
+    Q_UNUSED(mimeType)
+    const QVariantMap args{{QStringLiteral("name"), suggestedName}, {QStringLiteral("data"), bytes}};
+    co_return (co_await commands.invoke(QStringLiteral("file_save"), args)).toBool();
+}
+
+ExportFolder::ExportFolder(HostCommands &commands, QString path)
+    : m_commands(&commands)
+    , m_path(std::move(path))
+{
+}
+
+QCoro::Task<> ExportFolder::write(QString name, QByteArray bytes)
+{
+    const QVariantMap args{{QStringLiteral("dir"), m_path}, {QStringLiteral("name"), name}, {QStringLiteral("data"), bytes}};
+    co_await m_commands->invoke(QStringLiteral("export_write"), args);
+}
+
+QCoro::Task<std::optional<ExportFolder>> pickExportFolder(HostCommands &commands)
+{
+    const QVariant picked = co_await commands.invoke(QStringLiteral("export_dir_pick"), {});
+    if (picked.isNull())
+        co_return std::nullopt;
+    co_return ExportFolder(commands, picked.toString());
+}

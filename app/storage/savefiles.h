@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+class HostCommands;
+
+// The two ways every export reaches the disk, through the host's save dialog
+// and export folder commands. A cancelled dialog is not a failure; a refused
+// host command fails with its error text.
+
+// One file the user names in the save dialog: true when written, false when cancelled.
+QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes, QString mimeType);
+
+// A folder the user picked once, to write many files into.
+class ExportFolder
+{
+public:
+    ExportFolder(HostCommands &commands, QString path);
+
+    // The folder's path, for messages.
+    QString label() const { return m_path; }
+    // Creates or replaces the file `name` in the folder.
+    QCoro::Task<> write(QString name, QByteArray bytes);
+
+private:
+    HostCommands *m_commands;
+    QString m_path;
+};
+
+// Nothing when the user cancelled.
+QCoro::Task<std::optional<ExportFolder>> pickExportFolder(HostCommands &commands);
