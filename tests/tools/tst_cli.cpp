@@ -1,5 +1,8 @@
 #include "pseudoterminal.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +10,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <cerrno>
@@ -295,6 +299,54 @@ const QJsonObject kBootloaderIdentity{
     {"mode", "bootloader"}, {"protocol", 1}, {"bootVersion", "2.4"}, {"device", "VG-120"}, {"hwVersion", "2.0"},
 };
 
+// A points file with a bad line between two good ones, CR LF line ends.
+const QByteArray kDamagedPoints = "SerialId;01234\r\n"
+                                  "24.01.31;12:00:00;10.5;5920;0;1\r\n"
+                                  "24.01.31;12:00:30;ten;5920;0;1\r\n"
+                                  "24.01.31;12:01:00;3.05;5920;1;2\r\n";
+const QByteArray kGoodPoints = "SerialId;01234\r\n"
+                               "24.01.31;12:00:00;10.5;5920;0;1\r\n";
+const QByteArray kBScan = "B-Scan;24.01.31;12:00:00;01234;5920;0;1\n1.50\n0\n";
+
+QJsonValue parseJson(const QString &out)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A folder in the gauge's layout: one points file in the root, and a project with
+// a file in each section.
+struct GaugeFolder
+{
+    QTemporaryDir dir;
+
+    GaugeFolder()
+    {
+        writeAll(path("0002.csv"), kGoodPoints);
+        writeAll(path("Line 7/0001.csv"), kDamagedPoints);
+        writeAll(path("Line 7/a-scan/240131120000.scan"), QByteArray(504, '\0'));
+        writeAll(path("Line 7/b-scan/240131120500.csv"), kBScan);
+    }
+
+    QString path(const QString &relative = QString()) const { return relative.isEmpty() ? dir.path() : dir.filePath(relative); }
+    QStringList source() const { return {"--dir", dir.path()}; }
+};
+
 const QByteArrayList kCommandLineIdentification{"proto 2",    "proto 2",       "version",   "echo off",
                                                 "get_device", "get_serial_id", "fw_version"};
 
@@ -489,6 +541,238 @@ private slots:
         QVERIFY2(run.err.contains(path), qPrintable(run.err));
     }
 
+    void parsePrintsRecordsAndWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<qint64>>("indexes");
+        QTest::addColumn<QList<qint64>>("lines");
+        QTest::addColumn<QStringList>("warnings"); // "line code text"
+        QTest::newRow("good") << kGoodPoints << QList<qint64>{0} << QList<qint64>{2} << QStringList();
+        QTest::newRow("damaged") << kDamagedPoints << QList<qint64>{0, 2} << QList<qint64>{2, 4}
+                                 << QStringList{"3 bad_record 24.01.31;12:00:30;ten;5920;0;1"};
+        QTest::newRow("no header") << QByteArray("24.01.31;12:00:00;10.5;5920;0;1\n24.01.31;12:01:00;3.05;5920;1;2")
+                                   << QList<qint64>{0} << QList<qint64>{2}
+                                   << QStringList{"1 bad_header 24.01.31;12:00:00;10.5;5920;0;1"};
+    }
+
+    void parsePrintsRecordsAndWarnings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<qint64>, indexes);
+        QFETCH(QList<qint64>, lines);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        QVERIFY(writeAll(path, bytes));
+
+        const CliRun json = runCli({"parse", path, "--json"});
+        QCOMPARE(json.err, QString());
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject file = parseJson(json.out).toObject();
+        QVERIFY2(file.contains("recordCount"), qPrintable(json.out));
+        QCOMPARE(file.value("serialId").toString(), warnings.join(' ').contains("bad_header") ? QString() : "01234");
+        QList<qint64> printedIndexes;
+        QList<qint64> printedLines;
+        for (const QJsonValue &record : file.value("records").toArray()) {
+            printedIndexes.append(record["index"].toInteger());
+            printedLines.append(record["line"].toInteger());
+            QVERIFY(record["thickness"].isDouble() && record["date"].isString() && record["mode"].isString());
+        }
+        QCOMPARE(printedIndexes, indexes);
+        QCOMPARE(printedLines, lines);
+        QStringList printedWarnings;
+        for (const QJsonValue &warning : file.value("warnings").toArray())
+            printedWarnings.append(QStringLiteral("%1 %2 %3").arg(warning["line"].toInteger()).arg(warning["code"].toString(), warning["text"].toString()));
+        QCOMPARE(printedWarnings, warnings);
+
+        // The text form lists each warning with its line number.
+        const CliRun text = runCli({"parse", path});
+        QCOMPARE(text.exitCode, 0);
+        for (const QString &warning : warnings)
+            QVERIFY2(text.out.contains(QStringLiteral("line %1: ").arg(warning.section(' ', 0, 0))), qPrintable(text.out));
+        QCOMPARE(text.out.count(QLatin1String("2024-01-31")), indexes.size());
+    }
+
+    void parseTellsTheKind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("points") << "0001.csv" << kGoodPoints << QStringList() << "records";
+        QTest::newRow("B-scan by its header") << "0001.csv" << kBScan << QStringList() << "values";
+        QTest::newRow("A-scan by its extension") << "x.SCAN" << QByteArray(504, '\0') << QStringList() << "points";
+        QTest::newRow("--kind wins") << "0001.csv" << kGoodPoints << QStringList{"--kind", "b"} << "values";
+    }
+
+    void parseTellsTheKind()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, options);
+        QFETCH(QString, list);
+        QTemporaryDir dir;
+        QVERIFY(writeAll(dir.filePath(name), bytes));
+        const CliRun run = runCli(QStringList{"parse", dir.filePath(name), "--json"} + options);
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject parsed = parseJson(run.out).toObject();
+        QVERIFY2(parsed.value(list).isArray(), qPrintable(run.out));
+        if (list == QLatin1String("values"))
+            QCOMPARE(parsed.value("serialId").toString(), options.isEmpty() ? "01234" : QString());
+    }
+
+    void parseFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("A-scan below 24 bytes") << "short.scan" << QByteArray(23, '\1') << "A-scan file too short";
+        QTest::newRow("missing file") << "" << QByteArray() << "cannot read";
+    }
+
+    void parseFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name.isEmpty() ? QStringLiteral("missing.csv") : name);
+        if (!name.isEmpty())
+            QVERIFY(writeAll(path, bytes));
+        const CliRun run = runCli({"parse", path});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(path) && run.err.contains(message), qPrintable(run.err));
+    }
+
+    void storageListsAFolder()
+    {
+        GaugeFolder folder;
+        const CliRun projects = runCli(QStringList{"storage", "ls", "--json"} + folder.source());
+        QCOMPARE(projects.err, QString());
+        QCOMPARE(projects.exitCode, 0);
+        QCOMPARE(parseJson(projects.out).toArray(),
+                 (QJsonArray{QJsonObject{{"name", ""}, {"metr", 1}, {"a", 0}, {"b", 0}, {"current", false}},
+                             QJsonObject{{"name", "Line 7"}, {"metr", 1}, {"a", 1}, {"b", 1}, {"current", false}}}));
+
+        const CliRun files = runCli(QStringList{"storage", "ls", "Line 7", "--json"} + folder.source());
+        QCOMPARE(files.exitCode, 0);
+        QStringList listed;
+        for (const QJsonValue &file : parseJson(files.out).toArray())
+            listed.append(file["kind"].toString() + QLatin1Char(' ') + file["name"].toString() + QLatin1Char(' ') + textOf(file["records"]));
+        QCOMPARE(listed, (QStringList{"metr 0001.csv 3", "a 240131120000.scan ", "b 240131120500.csv "}));
+
+        const CliRun root = runCli(QStringList{"storage", "ls", "/", "metr"} + folder.source());
+        QCOMPARE(root.exitCode, 0);
+        QVERIFY2(root.out.contains(QLatin1String("0002.csv")) && !root.out.contains(QLatin1String("0001.csv")), qPrintable(root.out));
+
+        const CliRun missing = runCli(QStringList{"storage", "ls", "Line 8"} + folder.source());
+        QCOMPARE(missing.exitCode, 1);
+        QCOMPARE(missing.out, QString());
+        QCOMPARE(missing.err.trimmed(), QStringLiteral("Not found: Line 8"));
+    }
+
+    void storageListsTheDemoGauge()
+    {
+        const CliRun projects = runCli({"storage", "ls", "--demo", "--json"});
+        QCOMPARE(projects.err, QString());
+        QCOMPARE(projects.exitCode, 0);
+        QString current;
+        for (const QJsonValue &project : parseJson(projects.out).toArray()) {
+            if (project["current"].toBool())
+                current = project["name"].toString();
+        }
+        QVERIFY2(!current.isEmpty(), qPrintable(projects.out));
+
+        const CliRun files = runCli({"storage", "ls", current, "metr", "--demo", "--json"});
+        QCOMPARE(files.exitCode, 0);
+        const QJsonArray list = parseJson(files.out).toArray();
+        QVERIFY2(!list.isEmpty() && list.first()["records"].isDouble(), qPrintable(files.out));
+    }
+
+    void storageGetSavesTheFileUnchanged()
+    {
+        GaugeFolder folder;
+        QTemporaryDir out;
+        const QString target = out.filePath("copy.csv");
+        const CliRun run = runCli(QStringList{"storage", "get", "Line 7", "metr", "0001.csv", "--out", target} + folder.source());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readAll(target), kDamagedPoints);
+    }
+
+    void storageRemoveRecordChecksTheCount_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("count the user saw is stale") << "2" << 1 << kDamagedPoints;
+        QTest::newRow("count matches") << "3" << 0
+                                       << QByteArray("SerialId;01234\r\n"
+                                                     "24.01.31;12:00:00;10.5;5920;0;1\r\n"
+                                                     "24.01.31;12:00:30;ten;5920;0;1\r\n");
+    }
+
+    void storageRemoveRecordChecksTheCount()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, left);
+        GaugeFolder folder;
+        const CliRun run = runCli(QStringList{"storage", "rm-record", "Line 7", "0001.csv", "2", "--count", count, "--json"} + folder.source());
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(readAll(folder.path("Line 7/0001.csv")), left);
+        if (exitCode == 0) {
+            QCOMPARE(run.err, QString());
+            QCOMPARE(parseJson(run.out).toObject(), (QJsonObject{{"records", 2}}));
+        } else {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.contains(QLatin1String("changed")), qPrintable(run.err));
+        }
+    }
+
+    void storageExportWritesWorkbooksAndCsv_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // {OUT} stands for the output folder
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("one workbook") << QStringList{"Line 7", "metr", "--out", "{OUT}/Line 7.xlsx"}
+                                      << QStringList{"Line 7.xlsx"} << QByteArray("PK");
+        QTest::newRow("a workbook per file") << QStringList{"/", "metr", "--out-dir", "{OUT}"}
+                                             << QStringList{"0002.xlsx"} << QByteArray("PK");
+        QTest::newRow("B-scans") << QStringList{"Line 7", "b", "240131120500.csv", "--out", "{OUT}/b.xlsx"}
+                                 << QStringList{"b.xlsx"} << QByteArray("PK");
+        QTest::newRow("points as CSV")
+            << QStringList{"Line 7", "metr", "0001.csv", "--csv", "--out", "{OUT}/0001.csv"} << QStringList{"0001.csv"}
+            << QByteArray("\xEF\xBB\xBF#;Date;Time;Thickness, mm;Velocity, m/s;Mode;Probe\r\n1;01/31/2024;12:00:00;10.50;");
+    }
+
+    void storageExportWritesWorkbooksAndCsv()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, written);
+        QFETCH(QByteArray, start);
+        GaugeFolder folder;
+        QTemporaryDir out;
+        arguments.replaceInStrings(QStringLiteral("{OUT}"), out.path());
+        const CliRun run = runCli(QStringList{"storage", "export"} + arguments + folder.source());
+        QCOMPARE(run.err, QString()); // no progress when standard error is not a terminal
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), written);
+        const QByteArray bytes = readAll(out.filePath(written.first()));
+        QVERIFY2(bytes.startsWith(start), bytes.left(120).constData());
+    }
+
+    void storageExportOfAnEmptySectionFails()
+    {
+        GaugeFolder folder;
+        QTemporaryDir out;
+        const CliRun run = runCli(QStringList{"storage", "export", "/", "b", "--out", out.filePath("x.xlsx")} + folder.source());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.err.trimmed().isEmpty());
+        QVERIFY(QDir(out.path()).isEmpty());
+    }
+
     void wrongUsage_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -502,6 +786,18 @@ private slots:
         QTest::newRow("count not a number") << QStringList{"live", "--port", "/dev/null", "--count", "three"};
         QTest::newRow("count with info") << QStringList{"info", "--port", "/dev/null", "--count", "3"};
         QTest::newRow("two commands") << QStringList{"info", "live", "--port", "/dev/null"};
+        QTest::newRow("parse without a file") << QStringList{"parse"};
+        QTest::newRow("parse of an unknown kind") << QStringList{"parse", "x.csv", "--kind", "c"};
+        QTest::newRow("storage without a source") << QStringList{"storage", "ls"};
+        QTest::newRow("storage with two sources") << QStringList{"storage", "ls", "--dir", "/tmp", "--demo"};
+        QTest::newRow("unknown storage command") << QStringList{"storage", "rm", "--demo"};
+        QTest::newRow("get without --out") << QStringList{"storage", "get", "/", "metr", "0001.csv", "--demo"};
+        QTest::newRow("export of A-scans") << QStringList{"storage", "export", "/", "a", "--out", "x.xlsx", "--demo"};
+        QTest::newRow("CSV of two files")
+            << QStringList{"storage", "export", "/", "metr", "1.csv", "2.csv", "--csv", "--out", "x.csv", "--demo"};
+        QTest::newRow("rm-record without --count") << QStringList{"storage", "rm-record", "/", "0001.csv", "0", "--demo"};
+        QTest::newRow("rm-record of a negative index")
+            << QStringList{"storage", "rm-record", "/", "0001.csv", "-1", "--count", "3", "--demo"};
     }
 
     void wrongUsage()
@@ -535,7 +831,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         QVERIFY2(run.out.startsWith(firstWord), qPrintable(run.out));
-        for (const char *word : {"ports", "info", "live", "--port", "--count", "--json", "--help"})
+        for (const char *word : {"ports", "info", "live", "parse", "storage", "ls", "get", "export", "rm-record",
+                                 "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 

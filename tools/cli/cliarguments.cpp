@@ -6,18 +6,93 @@
 
 namespace {
 
-const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"), QStringLiteral("live")};
+const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"), QStringLiteral("live"),
+                            QStringLiteral("parse"), QStringLiteral("storage")};
+const QStringList kStorageCommands{QStringLiteral("ls"), QStringLiteral("get"), QStringLiteral("export"),
+                                   QStringLiteral("rm-record")};
+const QStringList kKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
 [[noreturn]] void fail(const QString &message)
 {
     throw std::invalid_argument(message.toStdString());
 }
 
+[[noreturn]] void failKey(const char *key, const QVariantMap &vars = {})
+{
+    fail(translate(QString::fromLatin1(key), vars));
+}
+
 QString valueAfter(const QStringList &arguments, qsizetype &i)
 {
     if (i + 1 >= arguments.size())
-        fail(translate(QStringLiteral("cli.err.needsValue"), {{QStringLiteral("option"), arguments[i]}}));
+        failKey("cli.err.needsValue", {{QStringLiteral("option"), arguments[i]}});
     return arguments[++i];
+}
+
+// The command the arguments name, for messages: "storage export".
+QString commandName(const CliArguments &parsed)
+{
+    return parsed.subcommand.isEmpty() ? parsed.command : parsed.command + QLatin1Char(' ') + parsed.subcommand;
+}
+
+void requireOperands(const CliArguments &parsed, qsizetype least, qsizetype most)
+{
+    const qsizetype n = parsed.operands.size();
+    if (n < least || n > most)
+        failKey("cli.err.operands", {{QStringLiteral("command"), commandName(parsed)}});
+}
+
+void requireKind(const QString &kind, const QStringList &allowed)
+{
+    if (!allowed.contains(kind))
+        failKey("cli.err.kind", {{QStringLiteral("kind"), kind}, {QStringLiteral("allowed"), allowed.join(QLatin1Char('|'))}});
+}
+
+void checkStorage(CliArguments &parsed)
+{
+    if (parsed.operands.isEmpty() || !kStorageCommands.contains(parsed.operands.first()))
+        failKey("cli.err.storageCommand");
+    parsed.subcommand = parsed.operands.takeFirst();
+    const int sources = int(!parsed.dir.isEmpty()) + int(!parsed.port.isEmpty()) + int(parsed.demo);
+    if (sources != 1)
+        failKey("cli.err.storageSource");
+
+    const QString &sub = parsed.subcommand;
+    const bool exporting = sub == QLatin1String("export");
+    if (sub == QLatin1String("ls")) {
+        requireOperands(parsed, 0, 2);
+        if (parsed.operands.size() == 2)
+            requireKind(parsed.operands[1], kKinds);
+    } else if (sub == QLatin1String("get")) {
+        requireOperands(parsed, 3, 3);
+        requireKind(parsed.operands[1], kKinds);
+    } else if (exporting) {
+        requireOperands(parsed, 2, 1 << 20);
+        requireKind(parsed.operands[1], {QStringLiteral("metr"), QStringLiteral("b")});
+        if (parsed.csv && parsed.operands.size() != 3)
+            failKey("cli.err.csvOneFile");
+        if (parsed.csv && !parsed.outDir.isEmpty())
+            failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--out-dir")}, {QStringLiteral("command"), QStringLiteral("--csv")}});
+        if (int(!parsed.out.isEmpty()) + int(!parsed.outDir.isEmpty()) != 1)
+            failKey("cli.err.exportTarget");
+    } else {
+        requireOperands(parsed, 3, 3);
+        bool ok = false;
+        const int index = parsed.operands[2].toInt(&ok);
+        if (!ok || index < 0)
+            failKey("cli.err.index");
+        if (!parsed.count)
+            failKey("cli.err.needsCount");
+    }
+    if (sub == QLatin1String("get") && parsed.out.isEmpty())
+        failKey("cli.err.needsOut", {{QStringLiteral("command"), commandName(parsed)}});
+    if (!parsed.out.isEmpty() && sub != QLatin1String("get") && !exporting)
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--out")}, {QStringLiteral("command"), commandName(parsed)}});
+    if ((!parsed.outDir.isEmpty() || parsed.csv) && !exporting)
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), parsed.csv ? QStringLiteral("--csv") : QStringLiteral("--out-dir")},
+                                       {QStringLiteral("command"), commandName(parsed)}});
+    if (parsed.count && sub != QLatin1String("rm-record"))
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--count")}, {QStringLiteral("command"), commandName(parsed)}});
 }
 
 } // namespace
@@ -33,32 +108,59 @@ CliArguments CliArguments::parse(const QStringList &arguments)
             parsed.demo = true;
         } else if (argument == QLatin1String("--json")) {
             parsed.json = true;
+        } else if (argument == QLatin1String("--csv")) {
+            parsed.csv = true;
         } else if (argument == QLatin1String("--port")) {
             parsed.port = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--dir")) {
+            parsed.dir = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--out")) {
+            parsed.out = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--out-dir")) {
+            parsed.outDir = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--kind")) {
+            parsed.kind = valueAfter(arguments, i);
+            requireKind(parsed.kind, kKinds);
         } else if (argument == QLatin1String("--count")) {
             bool ok = false;
             const int count = valueAfter(arguments, i).toInt(&ok);
             if (!ok || count < 1)
-                fail(translate(QStringLiteral("cli.err.count")));
+                failKey("cli.err.count");
             parsed.count = count;
-        } else if (argument.startsWith(QLatin1Char('-'))) {
-            fail(translate(QStringLiteral("cli.err.unknownOption"), {{QStringLiteral("option"), argument}}));
+        } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
+            failKey("cli.err.unknownOption", {{QStringLiteral("option"), argument}});
         } else if (parsed.command.isEmpty() && kCommands.contains(argument)) {
             parsed.command = argument;
+        } else if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("storage")) {
+            parsed.operands.append(argument);
         } else {
-            fail(translate(QStringLiteral("cli.err.unexpected"), {{QStringLiteral("argument"), argument}}));
+            failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
         }
     }
     if (parsed.help)
         return parsed;
     if (parsed.command.isEmpty())
-        fail(translate(QStringLiteral("cli.err.noCommand")));
+        failKey("cli.err.noCommand");
     if (parsed.demo && !parsed.port.isEmpty())
-        fail(translate(QStringLiteral("cli.err.portOrDemo")));
+        failKey("cli.err.portOrDemo");
+    if (parsed.command == QLatin1String("storage")) {
+        checkStorage(parsed);
+        return parsed;
+    }
+    if (!parsed.dir.isEmpty() || !parsed.out.isEmpty() || !parsed.outDir.isEmpty() || parsed.csv)
+        failKey("cli.err.storageOption");
+    if (!parsed.kind.isEmpty() && parsed.command != QLatin1String("parse"))
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--kind")}, {QStringLiteral("command"), parsed.command}});
+    if (parsed.command == QLatin1String("parse")) {
+        requireOperands(parsed, 1, 1);
+        if (parsed.demo || !parsed.port.isEmpty() || parsed.count)
+            failKey("cli.err.parseAlone");
+        return parsed;
+    }
     if (parsed.command != QLatin1String("ports") && parsed.port.isEmpty() && !parsed.demo)
-        fail(translate(QStringLiteral("cli.err.needsPort"), {{QStringLiteral("command"), parsed.command}}));
+        failKey("cli.err.needsPort", {{QStringLiteral("command"), parsed.command}});
     if (parsed.count && parsed.command != QLatin1String("live"))
-        fail(translate(QStringLiteral("cli.err.countWithLive")));
+        failKey("cli.err.countWithLive");
     return parsed;
 }
 

@@ -7,10 +7,17 @@
 // What the command line asked for.
 struct CliArguments
 {
-    QString command; // "ports", "info", "live"; empty with --help
+    QString command; // "ports", "info", "live", "parse", "storage"; empty with --help
+    QString subcommand; // storage: "ls", "get", "export", "rm-record"
+    QStringList operands; // what follows the command (and the storage subcommand)
     QString port;
     bool demo = false; // the built-in demo gauge instead of a port
+    QString dir;       // storage: a folder in the gauge's layout instead of the gauge
     std::optional<int> count;
+    QString kind;   // parse: metr, a or b; empty to guess from the file
+    QString out;    // get, export: the file to write
+    QString outDir; // export: a workbook per file into this folder
+    bool csv = false; // export: one file as CSV
     bool json = false;
     bool help = false;
 

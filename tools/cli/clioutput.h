@@ -4,11 +4,18 @@
 #include "deviceinfo.h"
 #include "devicecandidate.h"
 #include "liveevent.h"
+#include "storagesource.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <optional>
+
+struct AScan;
+struct BScan;
+struct PointsFile;
 
 // How velmora-cli prints what it learned: aligned text for people, JSON with the
 // data model's field names for programs.
@@ -23,10 +30,22 @@ public:
     void ports(const QList<DeviceCandidate> &candidates) const;
     void device(const DeviceIdentity &identity, const std::optional<DeviceInfo> &info) const;
     void live(const LiveEvent &event) const;
+    void points(const PointsFile &file) const;
+    void ascan(const AScan &scan) const;
+    void bscan(const BScan &scan) const;
+    void projects(const QList<ProjectEntry> &projects) const;
+    // Files of one section, or of several when each is marked with its kind.
+    void files(const QList<std::pair<QString, FileEntry>> &files, bool showKind) const;
+    // The outcome of a storage change: `object` as JSON, else `text`.
+    void result(const QJsonObject &object, const QString &text) const;
+    // A progress line on standard error, rewritten in place; only on a terminal.
+    static void progress(const QString &text, bool last);
 
     static QJsonObject identityJson(const DeviceIdentity &identity);
     static QJsonObject infoJson(const DeviceInfo &info);
     static QJsonObject liveJson(const LiveEvent &event);
+    // A gadget (or a list of them, or a plain value) with its property names.
+    static QJsonValue variantJson(const QVariant &value);
 
 private:
     bool m_json;

@@ -1,12 +1,107 @@
 #include "clisession.h"
 
+#include "ascan.h"
+#include "bscan.h"
 #include "completion.h"
+#include "csvwriter.h"
 #include "demogauge.h"
+#include "devicestoragesource.h"
+#include "exportcommands.h"
+#include "exportsheets.h"
+#include "foldercommands.h"
+#include "folderstate.h"
+#include "folderstoragesource.h"
+#include "format.h"
+#include "formaterrors.h"
+#include "hostdialogs.h"
+#include "hostfolderfs.h"
 #include "hostserialtransport.h"
 #include "linkerrors.h"
+#include "localization.h"
+#include "pointsfile.h"
 #include "protocoldetection.h"
+#include "savefiles.h"
 #include "serialcandidates.h"
+#include "storageerror.h"
 #include "v2client.h"
+#include "xlsx.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace {
+
+// No dialogs on the command line: every output path is given.
+class NoDialogs : public HostDialogs
+{
+public:
+    std::optional<QString> pickFolder() override { return std::nullopt; }
+    std::optional<QString> pickSaveFile(const QString &) override { return std::nullopt; }
+};
+
+const QString kMetr = QStringLiteral("metr");
+const QString kAScan = QStringLiteral("a");
+const QString kBScan = QStringLiteral("b");
+
+// The kind a file is read as when --kind does not say: .scan files are A-scans,
+// a file whose first field says B-Scan (in any case) is a B-scan, else points.
+QString guessKind(const QString &path, const QByteArray &bytes)
+{
+    if (path.endsWith(QLatin1String(".scan"), Qt::CaseInsensitive))
+        return kAScan;
+    QByteArray head = bytes.left(64);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    const QByteArray first = head.left(head.indexOf(';')).trimmed();
+    return first.compare("B-Scan", Qt::CaseInsensitive) == 0 && head.contains(';') ? kBScan : kMetr;
+}
+
+// "/" on the command line is the root, whose files belong to no project.
+QString projectOperand(const QString &operand)
+{
+    return operand == QLatin1String("/") ? QString() : operand;
+}
+
+QString withoutCsv(const QString &name)
+{
+    return name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
+// The CSV form of a sheet: the headers, then the rows formatted in the interface
+// language (dates and numbers with two decimals as the views show them).
+QByteArray sheetCsv(const XlsxSheet &sheet)
+{
+    QList<CellRow> rows;
+    CellRow header;
+    for (const XlsxColumn &column : sheet.columns)
+        header.append(column.header);
+    rows.append(header);
+    for (const CellRow &row : sheet.rows) {
+        CellRow formatted;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const CellValue &cell = row[i];
+            switch (sheet.columns[i].type) {
+            case XlsxColumnType::Date:
+                formatted.append(formatDate(cell.toText()));
+                break;
+            case XlsxColumnType::Num2:
+                formatted.append(formatFixed(cell.number(), 2));
+                break;
+            default:
+                formatted.append(cell.toText());
+                break;
+            }
+        }
+        rows.append(formatted);
+    }
+    return encodeCsv(rows);
+}
+
+} // namespace
 
 CliSession::CliSession(HostCommands &commands, Clock &clock, CliArguments arguments)
     : m_commands(commands)
@@ -16,6 +111,13 @@ CliSession::CliSession(HostCommands &commands, Clock &clock, CliArguments argume
 {
     if (m_arguments.demo)
         m_demo = std::make_unique<DemoGauge>(m_clock);
+    if (m_arguments.command == QLatin1String("storage")) {
+        m_stateDir = std::make_unique<QTemporaryDir>();
+        m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
+        m_dialogs = std::make_unique<NoDialogs>();
+        installFolderCommands(m_commands, *m_folders, *m_dialogs);
+        installExportCommands(m_commands, *m_folders, *m_dialogs);
+    }
 }
 
 CliSession::~CliSession() = default;
@@ -26,6 +128,10 @@ QCoro::Task<> CliSession::run()
         co_await ports();
     else if (m_arguments.command == QLatin1String("info"))
         co_await info();
+    else if (m_arguments.command == QLatin1String("parse"))
+        co_await parse();
+    else if (m_arguments.command == QLatin1String("storage"))
+        co_await storage();
     else
         co_await live();
 }
@@ -100,4 +206,186 @@ QCoro::Task<> CliSession::live()
     } catch (...) {
     }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CliSession::parse()
+{
+    const QString path = m_arguments.operands.first();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), file.errorString()}}));
+    const QByteArray bytes = file.readAll();
+    const QString kind = m_arguments.kind.isEmpty() ? guessKind(path, bytes) : m_arguments.kind;
+    if (kind == kAScan) {
+        try {
+            m_output.ascan(parseAScan(bytes));
+        } catch (const FormatError &e) {
+            throw AppError(QStringLiteral("%1: %2").arg(path, e.message()));
+        }
+    } else if (kind == kBScan) {
+        m_output.bscan(parseBScan(bytes));
+    } else {
+        m_output.points(parsePoints(bytes));
+    }
+    co_return;
+}
+
+QString CliSession::registerRoot()
+{
+    const QString root = QDir::cleanPath(QFileInfo(m_arguments.dir).absoluteFilePath());
+    m_folders->changeRoots([&root](const QStringList &) -> std::optional<QStringList> { return QStringList{root}; });
+    return root;
+}
+
+QCoro::Task<> CliSession::storage()
+{
+    std::unique_ptr<StorageSource> source;
+    DeviceClientPtr client;
+    if (!m_arguments.dir.isEmpty()) {
+        FolderStorageSource::Options options;
+        options.id = registerRoot();
+        options.label = FolderStorageSource::labelForRoot(options.id);
+        source = std::make_unique<FolderStorageSource>(std::make_shared<HostFolderFs>(m_commands, options.id), options);
+    } else {
+        client = co_await detectProtocol(gaugeTransport(), m_clock);
+        const auto v2 = std::dynamic_pointer_cast<V2Client>(client);
+        if (!v2) {
+            co_await client->disconnect(true);
+            throw AppError(translate(QStringLiteral("cli.err.noStorage")));
+        }
+        source = std::make_unique<DeviceStorageSource>(v2);
+    }
+
+    std::exception_ptr failure;
+    try {
+        co_await storageCommand(*source);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (client) {
+        try {
+            co_await client->disconnect(true);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        throw AppError(storageErrorText(failure));
+}
+
+QCoro::Task<> CliSession::storageCommand(StorageSource &source)
+{
+    const QString &sub = m_arguments.subcommand;
+    const QStringList &operands = m_arguments.operands;
+    if (sub == QLatin1String("ls")) {
+        co_await list(source);
+    } else if (sub == QLatin1String("get")) {
+        const QByteArray bytes = co_await source.readFile(projectOperand(operands[0]), operands[1], operands[2]);
+        co_await writeFile(m_arguments.out, bytes);
+        m_output.result({{"file", m_arguments.out}, {"size", bytes.size()}},
+                        translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), bytes.size()}}));
+    } else if (sub == QLatin1String("export")) {
+        co_await exportFiles(source);
+    } else {
+        const int left = co_await source.deleteRecord(projectOperand(operands[0]), operands[1], operands[2].toInt(), *m_arguments.count);
+        m_output.result({{"records", left}}, translate(QStringLiteral("cli.recordDeleted"), {{QStringLiteral("n"), left}}));
+    }
+}
+
+QCoro::Task<> CliSession::list(StorageSource &source)
+{
+    const QStringList &operands = m_arguments.operands;
+    if (operands.isEmpty()) {
+        m_output.projects(co_await source.listProjects());
+        co_return;
+    }
+    const QString project = projectOperand(operands[0]);
+    const QStringList kinds = operands.size() > 1 ? QStringList{operands[1]} : QStringList{kMetr, kAScan, kBScan};
+    QList<std::pair<QString, FileEntry>> files;
+    for (const QString &kind : kinds) {
+        for (const FileEntry &file : co_await source.listFiles(project, kind))
+            files.append({kind, file});
+    }
+    m_output.files(files, kinds.size() > 1);
+}
+
+QCoro::Task<> CliSession::exportFiles(StorageSource &source)
+{
+    const QString project = projectOperand(m_arguments.operands[0]);
+    const QString kind = m_arguments.operands[1];
+    QStringList names = m_arguments.operands.mid(2);
+    if (names.isEmpty()) {
+        for (const FileEntry &file : co_await source.listFiles(project, kind))
+            names.append(file.name);
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    }
+    if (names.isEmpty())
+        throw AppError(translate(QStringLiteral("cli.err.exportEmpty")));
+
+    const QString display = project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
+    const auto sheetOf = [&kind](const QString &name, const QByteArray &bytes) {
+        return kind == kBScan ? bscanSheet(withoutCsv(name), bytes) : pointsSheet(withoutCsv(name), bytes);
+    };
+    if (m_arguments.csv) {
+        const QByteArray bytes = co_await source.readFile(project, kind, names.first());
+        const QByteArray csv = sheetCsv(sheetOf(names.first(), bytes));
+        co_await writeFile(m_arguments.out, csv);
+        m_output.result({{"file", m_arguments.out}, {"size", csv.size()}},
+                        translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), csv.size()}}));
+        co_return;
+    }
+
+    const bool book = m_arguments.outDir.isEmpty();
+    const QString folder = book ? QString() : QDir::cleanPath(QFileInfo(m_arguments.outDir).absoluteFilePath());
+    if (!book)
+        m_folders->addExportDir(folder);
+    const auto showProgress = [&](qsizetype done) {
+        CliOutput::progress(translate(QStringLiteral("cli.exporting"), {{QStringLiteral("name"), display},
+                                                                         {QStringLiteral("done"), done},
+                                                                         {QStringLiteral("total"), names.size()}}),
+                            done == names.size());
+    };
+    std::exception_ptr failure;
+    try {
+        showProgress(0);
+        QList<XlsxSheet> sheets;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray bytes = co_await source.readFile(project, kind, names[i]);
+            XlsxSheet sheet = sheetOf(names[i], bytes);
+            if (book) {
+                sheets.append(std::move(sheet));
+            } else {
+                const QList<XlsxSheet> one{std::move(sheet)};
+                co_await ExportFolder(m_commands, folder).write(withoutCsv(names[i]) + QStringLiteral(".xlsx"), buildXlsx(one));
+            }
+            showProgress(i + 1);
+        }
+        if (book)
+            co_await writeFile(m_arguments.out, buildXlsx(sheets));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The message goes where the progress line was.
+        CliOutput::progress(QString(), false);
+        std::rethrow_exception(failure);
+    }
+
+    QJsonObject object{{"n", names.size()}};
+    if (book) {
+        object.insert("file", m_arguments.out);
+        m_output.result(object, translate(QStringLiteral("cli.exported"), {{QStringLiteral("n"), names.size()}, {QStringLiteral("file"), m_arguments.out}}));
+    } else {
+        object.insert("folder", folder);
+        m_output.result(object, translate(QStringLiteral("cli.exportedFiles"), {{QStringLiteral("n"), names.size()}, {QStringLiteral("folder"), folder}}));
+    }
+}
+
+QCoro::Task<> CliSession::writeFile(QString path, QByteArray bytes)
+{
+    const QFileInfo target(path);
+    const QString folder = QDir::cleanPath(target.absolutePath());
+    m_folders->addExportDir(folder);
+    co_await ExportFolder(m_commands, folder).write(target.fileName(), bytes);
 }

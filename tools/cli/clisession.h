@@ -9,7 +9,11 @@
 
 class Clock;
 class DemoGauge;
+class FolderState;
 class HostCommands;
+class HostDialogs;
+class QTemporaryDir;
+class StorageSource;
 
 // One run of velmora-cli: the command the arguments name, over the host's serial commands.
 class CliSession
@@ -28,6 +32,15 @@ private:
     QCoro::Task<> ports();
     QCoro::Task<> info();
     QCoro::Task<> live();
+    QCoro::Task<> parse();
+    QCoro::Task<> storage();
+    QCoro::Task<> storageCommand(StorageSource &source);
+    QCoro::Task<> list(StorageSource &source);
+    QCoro::Task<> exportFiles(StorageSource &source);
+    // Writes a whole file through the host's export folder commands.
+    QCoro::Task<> writeFile(QString path, QByteArray bytes);
+    // The folder given by --dir, registered as a picked root for this run.
+    QString registerRoot();
     // The port named by --port, or the built-in demo gauge.
     TransportPtr gaugeTransport() const;
 
@@ -37,4 +50,8 @@ private:
     CliOutput m_output;
     std::function<void()> m_interrupt;
     std::unique_ptr<DemoGauge> m_demo;
+    // storage: the host's folder commands with a roots file of this run only.
+    std::unique_ptr<QTemporaryDir> m_stateDir;
+    std::unique_ptr<FolderState> m_folders;
+    std::unique_ptr<HostDialogs> m_dialogs;
 };
