@@ -1,0 +1,1113 @@
+#include "storagestore.h"
+
+#include "connectionmanager.h"
+#include "detachedtask.h"
+#include "devicestoragesource.h"
+#include "exportsheets.h"
+#include "folderstoragesource.h"
+#include "hostcommands.h"
+#include "hostfolderfs.h"
+#include "keyvaluestore.h"
+#include "localization.h"
+#include "savefiles.h"
+#include "storageerror.h"
+#include "storagenames.h"
+#include "xlsx.h"
+
+#include <QCollator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString kReady = QStringLiteral("ready");
+const QString kError = QStringLiteral("error");
+
+QString baseName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
+QVariant optionalValue(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+bool listsProject(const QList<ProjectEntry> &projects, const QString &name, bool ignoreCase)
+{
+    return std::any_of(projects.begin(), projects.end(), [&](const ProjectEntry &entry) {
+        return ignoreCase ? sameName(entry.name, name) : entry.name == name;
+    });
+}
+
+bool listsFile(const QList<FileEntry> &files, const QString &name)
+{
+    return std::any_of(files.begin(), files.end(), [&](const FileEntry &entry) { return entry.name == name; });
+}
+
+struct Listing
+{
+    QList<FileEntry> files;
+    std::exception_ptr failure;
+};
+
+// A listing that keeps its failure, so that concurrent listings can all be awaited.
+QCoro::Task<Listing> listKeepingFailure(std::shared_ptr<StorageSource> source, QString project, QString kind)
+{
+    Listing listing;
+    try {
+        listing.files = co_await source->listFiles(project, kind);
+    } catch (...) {
+        listing.failure = std::current_exception();
+    }
+    co_return listing;
+}
+
+} // namespace
+
+StorageStore::StorageStore(HostCommands &commands, KeyValueStore *settings, QObject *parent)
+    : QObject(parent)
+    , m_commands(commands)
+    , m_settings(settings)
+{
+    loadColumnWidths();
+}
+
+StorageStore::~StorageStore()
+{
+    for (const Remover &remove : std::as_const(m_deviceSubscriptions))
+        remove();
+    for (const auto &connection : std::as_const(m_managerConnections))
+        QObject::disconnect(connection);
+}
+
+void StorageStore::attach(ConnectionManager &manager)
+{
+    QPointer<ConnectionManager> watched(&manager);
+    m_serialHint = [watched]() -> std::optional<QString> {
+        if (!watched || !watched->identity() || watched->identity()->serialId.isEmpty())
+            return std::nullopt;
+        return watched->identity()->serialId;
+    };
+    auto sync = [this, watched] {
+        if (!watched)
+            return;
+        startRefreshTask(syncDevice(watched->v2()));
+    };
+    m_managerConnections.append(connect(&manager, &ConnectionManager::identityChanged, this, sync));
+    m_managerConnections.append(connect(&manager, &ConnectionManager::statusChanged, this, sync));
+    m_managerConnections.append(connect(&manager, &ConnectionManager::infoChanged, this, sync));
+    sync();
+}
+
+// ---- fields ---------------------------------------------------------------------
+
+const StorageStore::SourceRecord *StorageStore::sourceRecord(const QString &id) const
+{
+    for (const SourceRecord &source : m_sources) {
+        if (source.id == id)
+            return &source;
+    }
+    return nullptr;
+}
+
+StorageStore::SourceRecord *StorageStore::record(const QString &id)
+{
+    return const_cast<SourceRecord *>(sourceRecord(id));
+}
+
+std::shared_ptr<StorageSource> StorageStore::sourceOf(const QString &id) const
+{
+    const SourceRecord *source = sourceRecord(id);
+    return source ? source->source : nullptr;
+}
+
+bool StorageStore::isExpanded(const QString &key) const
+{
+    // Sources are open unless closed; projects closed unless opened.
+    const auto found = m_expanded.constFind(key);
+    return found != m_expanded.constEnd() ? found.value() : sourceRecord(key) != nullptr;
+}
+
+void StorageStore::setExpanded(const QString &key, bool open)
+{
+    if (m_expanded.contains(key) && m_expanded.value(key) == open)
+        return;
+    m_expanded.insert(key, open);
+    emit expandedChanged();
+}
+
+void StorageStore::setChecked(const QStringList &names)
+{
+    if (names == m_checked)
+        return;
+    m_checked = names;
+    emit checkedChanged();
+}
+
+void StorageStore::setMscBlocked(bool blocked)
+{
+    if (blocked == m_mscBlocked)
+        return;
+    m_mscBlocked = blocked;
+    emit mscBlockedChanged();
+}
+
+void StorageStore::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void StorageStore::setErrorFrom(const std::exception_ptr &failure)
+{
+    setError(storageErrorText(failure));
+}
+
+void StorageStore::setNotice(std::optional<QString> notice)
+{
+    m_notice = std::move(notice);
+    emit noticeChanged();
+}
+
+void StorageStore::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void StorageStore::setTask(std::optional<Task> task)
+{
+    m_task = std::move(task);
+    emit taskChanged();
+}
+
+void StorageStore::setFiles(QList<FileEntry> files)
+{
+    m_files = std::move(files);
+    emit filesChanged();
+}
+
+void StorageStore::setFilesLoading(bool loading)
+{
+    if (loading == m_filesLoading)
+        return;
+    m_filesLoading = loading;
+    emit filesLoadingChanged();
+}
+
+void StorageStore::setOpen(std::optional<OpenFile> open)
+{
+    if (!open && !m_open)
+        return;
+    m_open = std::move(open);
+    emit openChanged();
+}
+
+void StorageStore::setSelection(std::optional<Selection> selection)
+{
+    m_selection = std::move(selection);
+    ++m_selectionSerial;
+    emit selectionChanged();
+}
+
+void StorageStore::clearSelection()
+{
+    if (m_selection)
+        setSelection(std::nullopt);
+    if (!m_files.isEmpty())
+        setFiles({});
+    setChecked({});
+    setOpen(std::nullopt);
+}
+
+void StorageStore::closeFile()
+{
+    setOpen(std::nullopt);
+}
+
+// ---- column widths --------------------------------------------------------------
+
+void StorageStore::loadColumnWidths()
+{
+    if (!m_settings)
+        return;
+    const std::optional<QString> stored = m_settings->read(kColumnsKey);
+    if (!stored)
+        return;
+    const QJsonObject widths = QJsonDocument::fromJson(stored->toUtf8()).object();
+    const QJsonValue tree = widths.value(QLatin1String("tree"));
+    const QJsonValue files = widths.value(QLatin1String("files"));
+    if (!tree.isDouble() || !files.isDouble())
+        return;
+    m_treeWidth = qRound(tree.toDouble());
+    m_filesWidth = qRound(files.toDouble());
+}
+
+void StorageStore::setColumnWidths(int tree, int files)
+{
+    m_treeWidth = std::max(kMinTreeWidth, tree);
+    m_filesWidth = std::max(kMinFilesWidth, files);
+    emit columnWidthsChanged();
+    if (!m_settings)
+        return;
+    const QJsonObject widths{{QStringLiteral("tree"), m_treeWidth}, {QStringLiteral("files"), m_filesWidth}};
+    m_settings->write(kColumnsKey, QString::fromUtf8(QJsonDocument(widths).toJson(QJsonDocument::Compact)));
+}
+
+// ---- sources --------------------------------------------------------------------
+
+void StorageStore::addFolderSource(const QString &root)
+{
+    FolderStorageSource::Options options;
+    options.id = kFolderPrefix + root;
+    options.label = FolderStorageSource::labelForRoot(root);
+    options.serialHint = [this]() -> std::optional<QString> {
+        return m_serialHint ? m_serialHint() : std::nullopt;
+    };
+    SourceRecord source;
+    source.id = options.id;
+    source.label = options.label;
+    source.kind = QStringLiteral("folder");
+    source.state = kReady;
+    source.root = root;
+    source.source = std::make_shared<FolderStorageSource>(std::make_shared<HostFolderFs>(m_commands, root), options);
+    m_sources.append(std::move(source));
+    emit sourcesChanged();
+}
+
+QCoro::Task<> StorageStore::init()
+{
+    if (m_initDone)
+        co_return;
+    m_initDone = true;
+    try {
+        const QVariantMap none;
+        const QVariant roots = co_await m_commands.invoke(QStringLiteral("folder_roots"), none);
+        for (const QString &root : roots.toStringList()) {
+            if (!sourceRecord(kFolderPrefix + root))
+                addFolderSource(root);
+        }
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    QStringList ready;
+    for (const SourceRecord &source : std::as_const(m_sources)) {
+        if (source.state == kReady)
+            ready.append(source.id);
+    }
+    for (const QString &id : std::as_const(ready))
+        co_await loadProjects(id);
+}
+
+QCoro::Task<> StorageStore::openFolder()
+{
+    QString id;
+    try {
+        const QVariantMap none;
+        const QVariant picked = co_await m_commands.invoke(QStringLiteral("folder_pick"), none);
+        if (picked.isNull())
+            co_return;
+        const QString root = picked.toString();
+        id = kFolderPrefix + root;
+        if (!sourceRecord(id))
+            addFolderSource(root);
+        setExpanded(id, true);
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+        co_return;
+    }
+    co_await loadProjects(id);
+}
+
+QCoro::Task<> StorageStore::close(QString id)
+{
+    const SourceRecord *source = sourceRecord(id);
+    if (!source)
+        co_return;
+    const QString root = source->root;
+    const bool folder = source->kind == QLatin1String("folder");
+    m_sources.removeIf([&](const SourceRecord &entry) { return entry.id == id; });
+    emit sourcesChanged();
+    if (m_projects.remove(id))
+        emit projectsChanged();
+    if (selectionOn(id))
+        clearSelection();
+    if (m_open && m_open->sourceId == id)
+        closeFile();
+    if (!folder)
+        co_return;
+    try {
+        const QVariantMap args{{QStringLiteral("root"), root}};
+        co_await m_commands.invoke(QStringLiteral("folder_forget"), args);
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+}
+
+QCoro::Task<> StorageStore::loadProjects(QString id)
+{
+    const std::shared_ptr<StorageSource> source = sourceOf(id);
+    if (!source)
+        co_return;
+    std::optional<QList<ProjectEntry>> listed;
+    std::optional<QString> failure;
+    try {
+        listed = co_await source->listProjects();
+    } catch (...) {
+        failure = storageErrorText(std::current_exception());
+    }
+    SourceRecord *current = record(id);
+    if (!current || current->source != source) // closed or replaced meanwhile
+        co_return;
+    if (listed) {
+        m_projects.insert(id, *listed);
+        current->state = kReady;
+        current->error.reset();
+        emit projectsChanged();
+    } else {
+        current->state = kError;
+        current->error = failure;
+    }
+    emit sourcesChanged();
+}
+
+QCoro::Task<> StorageStore::refreshSource(QString id)
+{
+    co_await loadProjects(id);
+    if (!selectionOn(id))
+        co_return;
+    if (!listsProject(m_projects.value(id), m_selection->project, true)) {
+        clearSelection();
+        co_return;
+    }
+    co_await loadFiles();
+    co_await rereadOpen();
+}
+
+QCoro::Task<> StorageStore::syncDevice(V2ClientPtr client, QString label)
+{
+    const SourceRecord *existing = sourceRecord(kDeviceId);
+    if (existing && m_deviceClient && m_deviceClient == client)
+        co_return;
+
+    for (const Remover &remove : std::as_const(m_deviceSubscriptions))
+        remove();
+    m_deviceSubscriptions.clear();
+    m_deviceClient.reset();
+    if (existing) {
+        m_sources.removeIf([](const SourceRecord &entry) { return entry.id == kDeviceId; });
+        emit sourcesChanged();
+        if (m_projects.remove(kDeviceId))
+            emit projectsChanged();
+        if (selectionOn(kDeviceId))
+            clearSelection();
+        if (m_open && m_open->sourceId == kDeviceId)
+            closeFile();
+    }
+    setMscBlocked(false);
+
+    if (!client)
+        co_return;
+    for (const char *capability : {"prj", "metr", "scan"}) {
+        if (!client->has(QString::fromLatin1(capability)))
+            co_return;
+    }
+
+    auto source = std::make_shared<DeviceStorageSource>(client);
+    SourceRecord record;
+    record.id = kDeviceId;
+    record.label = label.isEmpty() ? source->label() : label;
+    record.kind = QStringLiteral("device");
+    record.state = kReady;
+    record.source = source;
+    m_sources.prepend(std::move(record));
+    m_deviceClient = client;
+    emit sourcesChanged();
+    setExpanded(kDeviceId, true);
+
+    m_deviceSubscriptions.append(client->onStore([this](const StoreEvent &) { startRefresh(kDeviceId); }));
+    m_deviceSubscriptions.append(client->onSelect([this](const SelectEvent &) { startRefresh(kDeviceId); }));
+    co_await loadProjects(kDeviceId);
+}
+
+void StorageStore::startRefresh(QString id)
+{
+    startRefreshTask(refreshSource(std::move(id)));
+}
+
+void StorageStore::startRefreshTask(QCoro::Task<> task)
+{
+    ++m_refreshing;
+    QPointer<StorageStore> self(this);
+    auto run = [](QPointer<StorageStore> self, QCoro::Task<> task) -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+            if (self)
+                self->setErrorFrom(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (--self->m_refreshing == 0) {
+            const auto waiters = std::exchange(self->m_idleWaiters, {});
+            for (const Completion<> &waiter : waiters)
+                waiter.complete();
+        }
+    };
+    startDetached(run(self, std::move(task)));
+}
+
+QCoro::Task<> StorageStore::idle()
+{
+    if (m_refreshing == 0)
+        co_return;
+    Completion<> done;
+    m_idleWaiters.append(done);
+    co_await done;
+}
+
+// ---- selection and files --------------------------------------------------------
+
+QCoro::Task<> StorageStore::select(Selection selection)
+{
+    if (!m_selection || !(*m_selection == selection)) {
+        setChecked({});
+        closeFile();
+        if (!m_files.isEmpty())
+            setFiles({});
+    }
+    setSelection(selection);
+    co_await loadFiles();
+}
+
+QCoro::Task<> StorageStore::loadFiles()
+{
+    if (!m_selection)
+        co_return;
+    const Selection selection = *m_selection;
+    const quint64 serial = m_selectionSerial;
+    const std::shared_ptr<StorageSource> source = sourceOf(selection.sourceId);
+    if (!source)
+        co_return;
+    setFilesLoading(true);
+    try {
+        QList<FileEntry> files = co_await source->listFiles(selection.project, selection.kind);
+        if (serial == m_selectionSerial) {
+            QStringList kept;
+            for (const QString &name : std::as_const(m_checked)) {
+                if (listsFile(files, name))
+                    kept.append(name);
+            }
+            setFiles(std::move(files));
+            setChecked(kept);
+        }
+    } catch (...) {
+        setFiles({});
+        setErrorFrom(std::current_exception());
+    }
+    setFilesLoading(false);
+}
+
+QCoro::Task<> StorageStore::openFile(QString name)
+{
+    if (!m_selection)
+        co_return;
+    const Selection selection = *m_selection;
+    const std::shared_ptr<StorageSource> source = sourceOf(selection.sourceId);
+    if (!source)
+        co_return;
+    try {
+        QByteArray data = co_await source->readFile(selection.project, selection.kind, name);
+        setOpen(OpenFile{selection.sourceId, selection.project, selection.kind, name, std::move(data)});
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+}
+
+// Reads the open file again while it is listed, else closes it.
+QCoro::Task<> StorageStore::rereadOpen()
+{
+    if (!m_open)
+        co_return;
+    const OpenFile open = *m_open;
+    const bool listed = m_selection && m_selection->sourceId == open.sourceId && m_selection->project == open.project
+        && m_selection->kind == open.kind && listsFile(m_files, open.name);
+    const std::shared_ptr<StorageSource> source = sourceOf(open.sourceId);
+    if (!listed || !source) {
+        closeFile();
+        co_return;
+    }
+    try {
+        QByteArray data = co_await source->readFile(open.project, open.kind, open.name);
+        if (m_open && m_open->sourceId == open.sourceId && m_open->project == open.project && m_open->kind == open.kind
+            && m_open->name == open.name) {
+            OpenFile fresh = open;
+            fresh.data = std::move(data);
+            setOpen(std::move(fresh));
+        }
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+}
+
+// ---- changes --------------------------------------------------------------------
+
+QCoro::Task<std::optional<QVariant>> StorageStore::mutate(QString id, Change change)
+{
+    const std::shared_ptr<StorageSource> source = sourceOf(id);
+    if (!source)
+        co_return std::nullopt;
+    setBusy(true);
+    std::optional<QVariant> result;
+    try {
+        result = co_await change(*source);
+        if (source->kind() == QLatin1String("device"))
+            setMscBlocked(false);
+    } catch (const StorageError &error) {
+        if (error.code() == QLatin1String("denied") && error.detail() == QStringLiteral("msc"))
+            setMscBlocked(true);
+        else
+            setErrorFrom(std::current_exception());
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    setBusy(false);
+    co_await reloadAfterChange(id);
+    co_return result;
+}
+
+QCoro::Task<> StorageStore::reloadAfterChange(QString id)
+{
+    co_await loadProjects(id);
+    if (selectionOn(id)) {
+        if (listsProject(m_projects.value(id), m_selection->project, false))
+            co_await loadFiles();
+        else
+            clearSelection();
+    }
+    if (m_open && m_open->sourceId == id)
+        co_await rereadOpen();
+}
+
+QCoro::Task<> StorageStore::makeCurrent(QString id, QString project)
+{
+    Change change = [project](StorageSource &source) -> QCoro::Task<QVariant> {
+        auto &device = dynamic_cast<DeviceStorageSource &>(source);
+        co_await device.selectProject(project);
+        co_return QVariant();
+    };
+    co_await mutate(id, std::move(change));
+}
+
+QCoro::Task<> StorageStore::makeActive(QString name)
+{
+    if (!m_selection)
+        co_return;
+    const QString project = m_selection->project;
+    Change change = [project, name](StorageSource &source) -> QCoro::Task<QVariant> {
+        auto &device = dynamic_cast<DeviceStorageSource &>(source);
+        co_await device.selectFile(project, name);
+        co_return QVariant();
+    };
+    co_await mutate(m_selection->sourceId, std::move(change));
+}
+
+// ---- dialogs --------------------------------------------------------------------
+
+QString StorageStore::newProjectDefault(const QString &id) const
+{
+    QStringList names;
+    for (const ProjectEntry &project : m_projects.value(id))
+        names.append(project.name);
+    return numberedName(nextFreeNumber(names, QString()), QString());
+}
+
+QString StorageStore::newFileDefault() const
+{
+    QStringList names;
+    for (const FileEntry &file : m_files)
+        names.append(file.name);
+    const QString suffix = QStringLiteral(".csv");
+    return numberedName(nextFreeNumber(names, suffix), suffix);
+}
+
+QString StorageStore::projectNameProblem(const QString &text)
+{
+    const std::optional<NameError> problem = validateName(text.trimmed(), NameKind::Project);
+    return problem ? nameErrorText(*problem) : QString();
+}
+
+QString StorageStore::fileNameProblem(const QString &text)
+{
+    const std::optional<NameError> problem = validateName(withCsvExtension(text.trimmed()), NameKind::File);
+    return problem ? nameErrorText(*problem) : QString();
+}
+
+StorageStore::Confirm StorageStore::deleteProjectConfirm(const QString &name)
+{
+    return {translate(QStringLiteral("storage.deleteProject")),
+            translate(QStringLiteral("storage.deleteProjectText"), {{QStringLiteral("name"), name}})};
+}
+
+StorageStore::Confirm StorageStore::deleteFilesConfirm(const QStringList &names)
+{
+    if (names.size() == 1)
+        return {translate(QStringLiteral("storage.deleteFile")), names.first()};
+    QStringList lines = names.mid(0, 8);
+    if (names.size() > 8)
+        lines.append(QStringLiteral("…"));
+    return {translate(QStringLiteral("storage.deleteFiles"), {{QStringLiteral("n"), names.size()}}),
+            lines.join(QLatin1Char('\n'))};
+}
+
+QCoro::Task<std::optional<QString>> StorageStore::createProject(QString id, QString name)
+{
+    Change change = [name](StorageSource &source) -> QCoro::Task<QVariant> {
+        co_return QVariant(co_await source.createProject(name));
+    };
+    const std::optional<QVariant> created = co_await mutate(id, std::move(change));
+    if (!created)
+        co_return std::nullopt;
+    setExpanded(id + QLatin1Char('/') + created->toString(), true);
+    co_return created->toString();
+}
+
+QCoro::Task<> StorageStore::renameProject(QString id, QString oldName, QString newName)
+{
+    if (newName == oldName)
+        co_return;
+    const std::optional<Selection> before = m_selection;
+    Change change = [oldName, newName](StorageSource &source) -> QCoro::Task<QVariant> {
+        co_return QVariant(co_await source.renameProject(oldName, newName));
+    };
+    const std::optional<QVariant> renamed = co_await mutate(id, std::move(change));
+    if (!renamed || !before || before->sourceId != id || before->project != oldName)
+        co_return;
+    const Selection renamedSelection{id, renamed->toString(), before->kind};
+    co_await select(renamedSelection);
+}
+
+QCoro::Task<> StorageStore::deleteProject(QString id, QString name)
+{
+    Change change = [name](StorageSource &source) -> QCoro::Task<QVariant> {
+        co_await source.deleteProject(name);
+        co_return QVariant();
+    };
+    co_await mutate(id, std::move(change));
+}
+
+QCoro::Task<std::optional<QString>> StorageStore::createFile(QString name)
+{
+    if (!m_selection)
+        co_return std::nullopt;
+    const Selection selection = *m_selection;
+    Change change = [project = selection.project, name](StorageSource &source) -> QCoro::Task<QVariant> {
+        co_return QVariant(co_await source.createMetr(project, name));
+    };
+    const std::optional<QVariant> created = co_await mutate(selection.sourceId, std::move(change));
+    if (!created || m_selection != selection)
+        co_return std::nullopt;
+    co_await openFile(created->toString());
+    co_return created->toString();
+}
+
+QCoro::Task<> StorageStore::renameFile(QString oldName, QString newName)
+{
+    if (!m_selection || newName == oldName)
+        co_return;
+    const Selection selection = *m_selection;
+    const bool wasOpen = m_open && m_open->sourceId == selection.sourceId && m_open->project == selection.project
+        && m_open->kind == selection.kind && m_open->name == oldName;
+    Change change = [project = selection.project, oldName, newName](StorageSource &source) -> QCoro::Task<QVariant> {
+        co_return QVariant(co_await source.renameMetr(project, oldName, newName));
+    };
+    const std::optional<QVariant> renamed = co_await mutate(selection.sourceId, std::move(change));
+    if (renamed && wasOpen && m_selection == selection)
+        co_await openFile(renamed->toString());
+}
+
+QCoro::Task<> StorageStore::deleteFiles(QStringList names)
+{
+    if (!m_selection)
+        co_return;
+    const Selection selection = *m_selection;
+    Change change = [selection, names](StorageSource &source) -> QCoro::Task<QVariant> {
+        for (const QString &name : names)
+            co_await source.deleteFile(selection.project, selection.kind, name);
+        co_return QVariant();
+    };
+    co_await mutate(selection.sourceId, std::move(change));
+    QStringList kept = m_checked;
+    for (const QString &name : std::as_const(names))
+        kept.removeAll(name);
+    setChecked(kept);
+}
+
+QCoro::Task<> StorageStore::deleteRecord(int index, int expectedCount)
+{
+    if (!m_open)
+        co_return;
+    const OpenFile open = *m_open;
+    Change change = [open, index, expectedCount](StorageSource &source) -> QCoro::Task<QVariant> {
+        co_return QVariant(co_await source.deleteRecord(open.project, open.name, index, expectedCount));
+    };
+    co_await mutate(open.sourceId, std::move(change));
+}
+
+// ---- export and copy ------------------------------------------------------------
+
+QString StorageStore::displayName(const QString &project)
+{
+    return project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
+}
+
+QCoro::Task<> StorageStore::saveToPc(QString name)
+{
+    if (!m_selection)
+        co_return;
+    const Selection selection = *m_selection;
+    const std::shared_ptr<StorageSource> source = sourceOf(selection.sourceId);
+    if (!source)
+        co_return;
+    setBusy(true);
+    try {
+        QByteArray bytes;
+        if (m_open && m_open->sourceId == selection.sourceId && m_open->project == selection.project
+            && m_open->kind == selection.kind && m_open->name == name)
+            bytes = m_open->data;
+        else
+            bytes = co_await source->readFile(selection.project, selection.kind, name);
+        const QString mime = name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+            ? QStringLiteral("text/csv")
+            : QStringLiteral("application/octet-stream");
+        co_await saveBytes(m_commands, name, bytes, mime);
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    setBusy(false);
+}
+
+QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(ExportRequest request)
+{
+    const std::shared_ptr<StorageSource> source = sourceOf(request.sourceId);
+    if (!source)
+        co_return std::nullopt;
+    const bool files = request.mode == QLatin1String("files");
+    const bool bscans = request.kind == QLatin1String("b");
+    const QString display = displayName(request.prj);
+    const QString bookName = (request.names && request.names->size() == 1)
+        ? baseName(request.names->first())
+        : (bscans ? display + QStringLiteral(" B-scan") : display);
+
+    std::optional<ExportFolder> folder;
+    if (files) {
+        try {
+            folder = co_await pickExportFolder(m_commands);
+        } catch (...) {
+            setErrorFrom(std::current_exception());
+            co_return std::nullopt;
+        }
+        if (!folder)
+            co_return std::nullopt;
+    }
+
+    setBusy(true);
+    std::optional<ExportResult> result;
+    try {
+        QStringList names;
+        if (request.names) {
+            names = *request.names;
+        } else {
+            const QList<FileEntry> listed = co_await source->listFiles(request.prj, request.kind);
+            for (const FileEntry &file : listed)
+                names.append(file.name);
+        }
+        QCollator collator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+        std::sort(names.begin(), names.end(), collator);
+
+        if (names.isEmpty()) {
+            setNotice(translate(QStringLiteral("storage.exportXlsxEmpty")));
+        } else {
+            setTask(Task{translate(QStringLiteral("storage.exporting"), {{QStringLiteral("name"), display}}), 0,
+                         int(names.size())});
+            QList<XlsxSheet> sheets;
+            for (const QString &name : std::as_const(names)) {
+                const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
+                XlsxSheet sheet = bscans ? bscanSheet(baseName(name), bytes) : pointsSheet(baseName(name), bytes);
+                if (folder) {
+                    const QByteArray book = buildXlsx({sheet});
+                    co_await folder->write(baseName(name) + QStringLiteral(".xlsx"), book);
+                } else {
+                    sheets.append(std::move(sheet));
+                }
+                Task progress = *m_task;
+                ++progress.done;
+                setTask(progress);
+            }
+            if (folder) {
+                result = ExportResult{int(names.size()), folder->label()};
+            } else {
+                const QByteArray book = buildXlsx(sheets);
+                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), book,
+                                                        QString::fromLatin1(kXlsxMimeType));
+                if (written)
+                    result = ExportResult{int(names.size()), std::nullopt};
+            }
+        }
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+        result.reset();
+    }
+    if (m_task)
+        setTask(std::nullopt);
+    setBusy(false);
+    co_return result;
+}
+
+QCoro::Task<> StorageStore::exportXlsxNotify(ExportRequest request)
+{
+    const bool files = request.mode == QLatin1String("files");
+    const std::optional<ExportResult> result = co_await exportXlsx(std::move(request));
+    if (!result)
+        co_return;
+    const QVariantMap vars{{QStringLiteral("n"), result->n}, {QStringLiteral("folder"), result->folder.value_or(QString())}};
+    if (result->folder)
+        setNotice(translate(QStringLiteral("storage.exportXlsxFilesDone"), vars));
+    else if (files)
+        setNotice(translate(QStringLiteral("storage.exportXlsxDownloaded"), vars));
+    else
+        setNotice(translate(QStringLiteral("storage.exportXlsxDone"), vars));
+}
+
+QCoro::Task<std::optional<StorageStore::CopyTarget>> StorageStore::pickTargetFolder(QString title)
+{
+    auto candidates = [this] {
+        QList<CopyTarget> found;
+        for (const SourceRecord &source : std::as_const(m_sources)) {
+            if (source.kind == QLatin1String("device") || source.state != kReady || !source.source->writable())
+                continue;
+            if (auto folder = std::dynamic_pointer_cast<FolderStorageSource>(source.source))
+                found.append(CopyTarget{source.id, folder, source.label});
+        }
+        return found;
+    };
+    QList<CopyTarget> found = candidates();
+    if (found.isEmpty()) {
+        co_await openFolder();
+        found = candidates();
+    }
+    if (found.isEmpty())
+        co_return std::nullopt;
+    if (found.size() == 1)
+        co_return found.first();
+    if (!m_chooser)
+        co_return std::nullopt;
+    QStringList options;
+    for (const CopyTarget &target : std::as_const(found)) {
+        const SourceRecord *source = sourceRecord(target.id);
+        options.append(source && !source->root.isEmpty() ? source->root : target.label);
+    }
+    std::optional<int> chosen;
+    try {
+        chosen = co_await m_chooser(title, options, translate(QStringLiteral("storage.copy")));
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+        co_return std::nullopt;
+    }
+    if (!chosen || *chosen < 0 || *chosen >= found.size())
+        co_return std::nullopt;
+    co_return found.at(*chosen);
+}
+
+QCoro::Task<std::optional<int>> StorageStore::copyProject(QString sourceId, QString project, CopyTarget target)
+{
+    const std::shared_ptr<StorageSource> source = sourceOf(sourceId);
+    if (!source || !target.source)
+        co_return std::nullopt;
+    std::optional<int> result;
+    try {
+        const QStringList kinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
+        // The three listings run together; each keeps its failure until all are in.
+        std::vector<QCoro::Task<Listing>> running;
+        for (const QString &kind : kinds)
+            running.push_back(listKeepingFailure(source, project, kind));
+        QList<Listing> listings;
+        for (auto &listing : running)
+            listings.append(co_await listing);
+        int total = 0;
+        for (const Listing &listing : std::as_const(listings)) {
+            if (listing.failure)
+                std::rethrow_exception(listing.failure);
+            total += int(listing.files.size());
+        }
+        setTask(Task{translate(QStringLiteral("storage.copying"), {{QStringLiteral("name"), displayName(project)}}), 0,
+                     total});
+        for (qsizetype section = 0; section < kinds.size(); ++section) {
+            for (const FileEntry &file : std::as_const(listings[section].files)) {
+                const QByteArray bytes = co_await source->readFile(project, kinds[section], file.name);
+                co_await target.source->importFile(project, kinds[section], file.name, bytes);
+                Task progress = m_task.value_or(Task{});
+                ++progress.done;
+                setTask(progress);
+            }
+        }
+        result = total;
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    if (m_task)
+        setTask(std::nullopt);
+    if (!target.id.isEmpty())
+        co_await loadProjects(target.id);
+    co_return result;
+}
+
+QCoro::Task<> StorageStore::saveProjectToPc(QString sourceId, QString project)
+{
+    const QString display = displayName(project);
+    const QString title = translate(QStringLiteral("storage.saveToPcTitle"), {{QStringLiteral("name"), display}});
+    const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
+    if (!target)
+        co_return;
+    const std::optional<int> copied = co_await copyProject(sourceId, project, *target);
+    if (!copied)
+        co_return;
+    setExpanded(target->id, true);
+    setNotice(translate(QStringLiteral("storage.copied"), {{QStringLiteral("n"), *copied},
+                                                            {QStringLiteral("name"), display},
+                                                            {QStringLiteral("folder"), target->label}}));
+}
+
+QCoro::Task<std::optional<int>> StorageStore::saveAllProjects(QString sourceId)
+{
+    const QString title = translate(QStringLiteral("storage.saveAllTitle"));
+    const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
+    if (!target)
+        co_return std::nullopt;
+    const std::shared_ptr<StorageSource> source = sourceOf(sourceId);
+    if (!source)
+        co_return std::nullopt;
+    QList<ProjectEntry> projects;
+    try {
+        projects = co_await source->listProjects();
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+        co_return std::nullopt;
+    }
+    int total = 0;
+    for (const ProjectEntry &project : std::as_const(projects)) {
+        if (project.name.isEmpty() && project.metr + project.a + project.b == 0)
+            continue;
+        const std::optional<int> copied = co_await copyProject(sourceId, project.name, *target);
+        if (!copied)
+            co_return std::nullopt;
+        total += *copied;
+    }
+    setExpanded(target->id, true);
+    co_return total;
+}
+
+QCoro::Task<> StorageStore::saveAllProjectsNotify(QString sourceId)
+{
+    const std::optional<int> copied = co_await saveAllProjects(std::move(sourceId));
+    if (copied)
+        setNotice(translate(QStringLiteral("storage.savedAll"), {{QStringLiteral("n"), *copied}}));
+}
+
+// ---- property values ------------------------------------------------------------
+
+QVariantList StorageStore::sourcesValue() const
+{
+    QVariantList list;
+    for (const SourceRecord &source : m_sources) {
+        list.append(QVariantMap{{QStringLiteral("id"), source.id},
+                                {QStringLiteral("label"), source.label},
+                                {QStringLiteral("kind"), source.kind},
+                                {QStringLiteral("state"), source.state},
+                                {QStringLiteral("root"), source.root},
+                                {QStringLiteral("writable"), source.source->writable()},
+                                {QStringLiteral("error"), optionalValue(source.error)}});
+    }
+    return list;
+}
+
+QVariantMap StorageStore::projectsValue() const
+{
+    QVariantMap map;
+    for (auto it = m_projects.begin(); it != m_projects.end(); ++it) {
+        QVariantList list;
+        for (const ProjectEntry &project : it.value()) {
+            list.append(QVariantMap{{QStringLiteral("name"), project.name},
+                                    {QStringLiteral("metr"), project.metr},
+                                    {QStringLiteral("a"), project.a},
+                                    {QStringLiteral("b"), project.b},
+                                    {QStringLiteral("current"), project.current}});
+        }
+        map.insert(it.key(), list);
+    }
+    return map;
+}
+
+QVariantMap StorageStore::expandedValue() const
+{
+    QVariantMap map;
+    for (auto it = m_expanded.begin(); it != m_expanded.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVariant StorageStore::selectionValue() const
+{
+    if (!m_selection)
+        return {};
+    return QVariantMap{{QStringLiteral("sourceId"), m_selection->sourceId},
+                       {QStringLiteral("project"), m_selection->project},
+                       {QStringLiteral("kind"), m_selection->kind}};
+}
+
+QVariantList StorageStore::filesValue() const
+{
+    QVariantList list;
+    for (const FileEntry &file : m_files) {
+        QVariantMap entry{{QStringLiteral("name"), file.name}, {QStringLiteral("size"), file.size}};
+        entry.insert(QStringLiteral("mtime"), optionalValue(file.mtime));
+        entry.insert(QStringLiteral("records"), file.records ? QVariant(*file.records) : QVariant());
+        entry.insert(QStringLiteral("active"), file.active.value_or(false));
+        list.append(entry);
+    }
+    return list;
+}
+
+QVariant StorageStore::openValue() const
+{
+    if (!m_open)
+        return {};
+    return QVariantMap{{QStringLiteral("sourceId"), m_open->sourceId}, {QStringLiteral("project"), m_open->project},
+                       {QStringLiteral("kind"), m_open->kind},         {QStringLiteral("name"), m_open->name},
+                       {QStringLiteral("data"), m_open->data}};
+}
+
+QVariant StorageStore::errorValue() const
+{
+    return optionalValue(m_error);
+}
+
+QVariant StorageStore::noticeValue() const
+{
+    return optionalValue(m_notice);
+}
+
+QVariant StorageStore::taskValue() const
+{
+    if (!m_task)
+        return {};
+    return QVariantMap{{QStringLiteral("label"), m_task->label},
+                       {QStringLiteral("done"), m_task->done},
+                       {QStringLiteral("total"), m_task->total}};
+}

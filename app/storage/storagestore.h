@@ -1,0 +1,293 @@
+#pragma once
+
+#include "completion.h"
+#include "storagesource.h"
+#include "v2client.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConnectionManager;
+class FolderStorageSource;
+class HostCommands;
+class KeyValueStore;
+
+// The storage browser: every open source, the selected section with its files,
+// the open file, and the lines the workspace shows. Operations catch their own
+// failures and show them in `error`; none throws.
+class StorageStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList sources READ sourcesValue NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantMap projects READ projectsValue NOTIFY projectsChanged)
+    Q_PROPERTY(QVariantMap expanded READ expandedValue NOTIFY expandedChanged)
+    Q_PROPERTY(QVariant selection READ selectionValue NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList files READ filesValue NOTIFY filesChanged)
+    Q_PROPERTY(bool filesLoading READ filesLoading NOTIFY filesLoadingChanged)
+    Q_PROPERTY(QStringList checked READ checked WRITE setChecked NOTIFY checkedChanged)
+    Q_PROPERTY(QVariant open READ openValue NOTIFY openChanged)
+    Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
+    Q_PROPERTY(QVariant notice READ noticeValue NOTIFY noticeChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QVariant task READ taskValue NOTIFY taskChanged)
+    Q_PROPERTY(bool mscBlocked READ mscBlocked WRITE setMscBlocked NOTIFY mscBlockedChanged)
+    Q_PROPERTY(bool canOpenFolder READ canOpenFolder CONSTANT)
+    Q_PROPERTY(int treeWidth READ treeWidth NOTIFY columnWidthsChanged)
+    Q_PROPERTY(int filesWidth READ filesWidth NOTIFY columnWidthsChanged)
+
+public:
+    struct SourceRecord
+    {
+        QString id;
+        QString label;
+        QString kind;                  // "folder" or "device"
+        QString state;                 // "ready", "permission" or "error"
+        QString root;                  // host folders
+        std::shared_ptr<StorageSource> source;
+        std::optional<QString> error;  // while state is "error"
+    };
+
+    struct Selection
+    {
+        QString sourceId;
+        QString project;
+        QString kind; // "metr", "a" or "b"
+        friend bool operator==(const Selection &, const Selection &) = default;
+    };
+
+    struct OpenFile
+    {
+        QString sourceId;
+        QString project;
+        QString kind;
+        QString name;
+        QByteArray data;
+    };
+
+    struct Task
+    {
+        QString label;
+        int done = 0;
+        int total = 0;
+    };
+
+    struct ExportRequest
+    {
+        QString sourceId;
+        QString prj;
+        QString kind;  // "metr" or "b"
+        QString mode;  // "book" or "files"
+        std::optional<QStringList> names;
+    };
+
+    struct ExportResult
+    {
+        int n = 0;
+        std::optional<QString> folder;
+    };
+
+    struct CopyTarget
+    {
+        QString id;
+        std::shared_ptr<FolderStorageSource> source;
+        QString label;
+    };
+
+    struct Confirm
+    {
+        QString title;
+        QString text;
+    };
+
+    // A change run by `mutate`; its answer is the operation's result (a name, a count).
+    using Change = std::function<QCoro::Task<QVariant>(StorageSource &)>;
+    // The choose dialog: the picked option's index, or nothing when cancelled.
+    using Chooser = std::function<QCoro::Task<std::optional<int>>(QString title, QStringList options, QString button)>;
+
+    static constexpr int kDefaultTreeWidth = 260;
+    static constexpr int kDefaultFilesWidth = 440;
+    static constexpr int kMinTreeWidth = 160;
+    static constexpr int kMinFilesWidth = 240;
+    static inline const QString kColumnsKey = QStringLiteral("vlm.storage.cols");
+    static inline const QString kDeviceId = QStringLiteral("device");
+    static inline const QString kFolderPrefix = QStringLiteral("folder:");
+
+    // `settings` keeps the column widths; without it the defaults apply and nothing is stored.
+    StorageStore(HostCommands &commands, KeyValueStore *settings = nullptr, QObject *parent = nullptr);
+    ~StorageStore() override;
+
+    // New points files in folders without one take the connected gauge's serial id.
+    void setSerialHint(std::function<std::optional<QString>()> hint) { m_serialHint = std::move(hint); }
+    // Without a chooser a choice among several folders counts as cancelled.
+    void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+    // Follows the manager's connection with syncDevice and takes the serial hint from it.
+    void attach(ConnectionManager &manager);
+
+    const QList<SourceRecord> &sources() const { return m_sources; }
+    const SourceRecord *sourceRecord(const QString &id) const;
+    QList<ProjectEntry> projects(const QString &id) const { return m_projects.value(id); }
+    bool isExpanded(const QString &key) const;
+    const std::optional<Selection> &selection() const { return m_selection; }
+    const QList<FileEntry> &files() const { return m_files; }
+    bool filesLoading() const { return m_filesLoading; }
+    QStringList checked() const { return m_checked; }
+    const std::optional<OpenFile> &openFile() const { return m_open; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &notice() const { return m_notice; }
+    bool busy() const { return m_busy; }
+    const std::optional<Task> &task() const { return m_task; }
+    bool mscBlocked() const { return m_mscBlocked; }
+    bool canOpenFolder() const { return true; }
+    int treeWidth() const { return m_treeWidth; }
+    int filesWidth() const { return m_filesWidth; }
+
+    Q_INVOKABLE void setChecked(const QStringList &names);
+    Q_INVOKABLE void clearError() { setError(std::nullopt); }
+    Q_INVOKABLE void clearNotice() { setNotice(std::nullopt); }
+    Q_INVOKABLE void setMscBlocked(bool blocked);
+    Q_INVOKABLE void setExpanded(const QString &key, bool open);
+    Q_INVOKABLE void toggleExpanded(const QString &key) { setExpanded(key, !isExpanded(key)); }
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void closeFile();
+    // Stores the widths (clamped to the columns' minimums).
+    Q_INVOKABLE void setColumnWidths(int tree, int files);
+
+    // Sources and their trees.
+    QCoro::Task<> init();
+    QCoro::Task<> openFolder();
+    QCoro::Task<> close(QString id);
+    QCoro::Task<> loadProjects(QString id);
+    QCoro::Task<> refreshSource(QString id);
+    // The gauge source follows the connection's protocol v2 client (absent: none).
+    QCoro::Task<> syncDevice(V2ClientPtr client, QString label = {});
+
+    // The selected section and the open file.
+    QCoro::Task<> select(Selection selection);
+    QCoro::Task<> loadFiles();
+    QCoro::Task<> openFile(QString name);
+
+    // Every change: busy flag, error line or USB-drive flag, then the source is read again.
+    QCoro::Task<std::optional<QVariant>> mutate(QString id, Change change);
+    QCoro::Task<> makeCurrent(QString id, QString project);
+    QCoro::Task<> makeActive(QString name);
+
+    // The dialogs' defaults, validators and confirmations.
+    QString newProjectDefault(const QString &id) const;
+    QString newFileDefault() const;
+    // The rule's message for the entered text, empty when acceptable.
+    static QString projectNameProblem(const QString &text);
+    static QString fileNameProblem(const QString &text);
+    static Confirm deleteProjectConfirm(const QString &name);
+    static Confirm deleteFilesConfirm(const QStringList &names);
+
+    // The dialogs' changes; names are the dialogs' trimmed texts.
+    QCoro::Task<std::optional<QString>> createProject(QString id, QString name);
+    QCoro::Task<> renameProject(QString id, QString oldName, QString newName);
+    QCoro::Task<> deleteProject(QString id, QString name);
+    QCoro::Task<std::optional<QString>> createFile(QString name);
+    QCoro::Task<> renameFile(QString oldName, QString newName);
+    QCoro::Task<> deleteFiles(QStringList names);
+    // Deletes a record of the open points file read with `expectedCount` records.
+    QCoro::Task<> deleteRecord(int index, int expectedCount);
+
+    // Export and copy.
+    QCoro::Task<> saveToPc(QString name);
+    QCoro::Task<std::optional<ExportResult>> exportXlsx(ExportRequest request);
+    QCoro::Task<> exportXlsxNotify(ExportRequest request);
+    QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
+    QCoro::Task<std::optional<int>> copyProject(QString sourceId, QString project, CopyTarget target);
+    // The tree's "Save project to PC": pick, copy, notice.
+    QCoro::Task<> saveProjectToPc(QString sourceId, QString project);
+    QCoro::Task<std::optional<int>> saveAllProjects(QString sourceId);
+    // saveAllProjects with its notice.
+    QCoro::Task<> saveAllProjectsNotify(QString sourceId);
+
+    // "No project" for the root, else the name.
+    static QString displayName(const QString &project);
+
+    // Resolves once no refresh started by a gauge event is running.
+    QCoro::Task<> idle();
+
+signals:
+    void sourcesChanged();
+    void projectsChanged();
+    void expandedChanged();
+    void selectionChanged();
+    void filesChanged();
+    void filesLoadingChanged();
+    void checkedChanged();
+    void openChanged();
+    void errorChanged();
+    void noticeChanged();
+    void busyChanged();
+    void taskChanged();
+    void mscBlockedChanged();
+    void columnWidthsChanged();
+
+private:
+    SourceRecord *record(const QString &id);
+    std::shared_ptr<StorageSource> sourceOf(const QString &id) const;
+    void addFolderSource(const QString &root);
+    bool selectionOn(const QString &id) const { return m_selection && m_selection->sourceId == id; }
+    QCoro::Task<> reloadAfterChange(QString id);
+    QCoro::Task<> rereadOpen();
+    void startRefresh(QString id);
+    // Runs a refresh without awaiting it; idle() waits for it.
+    void startRefreshTask(QCoro::Task<> task);
+
+    void setError(std::optional<QString> error);
+    void setErrorFrom(const std::exception_ptr &failure);
+    void setNotice(std::optional<QString> notice);
+    void setBusy(bool busy);
+    void setTask(std::optional<Task> task);
+    void setFiles(QList<FileEntry> files);
+    void setFilesLoading(bool loading);
+    void setOpen(std::optional<OpenFile> open);
+    void setSelection(std::optional<Selection> selection);
+    void loadColumnWidths();
+
+    QVariantList sourcesValue() const;
+    QVariantMap projectsValue() const;
+    QVariantMap expandedValue() const;
+    QVariant selectionValue() const;
+    QVariantList filesValue() const;
+    QVariant openValue() const;
+    QVariant errorValue() const;
+    QVariant noticeValue() const;
+    QVariant taskValue() const;
+
+    HostCommands &m_commands;
+    KeyValueStore *m_settings;
+    std::function<std::optional<QString>()> m_serialHint;
+    Chooser m_chooser;
+
+    bool m_initDone = false;
+    QList<SourceRecord> m_sources;
+    QHash<QString, QList<ProjectEntry>> m_projects;
+    QHash<QString, bool> m_expanded;
+    std::optional<Selection> m_selection;
+    quint64 m_selectionSerial = 0; // a new value for every select: identifies the selection object
+    QList<FileEntry> m_files;
+    bool m_filesLoading = false;
+    QStringList m_checked;
+    std::optional<OpenFile> m_open;
+    std::optional<QString> m_error;
+    std::optional<QString> m_notice;
+    bool m_busy = false;
+    std::optional<Task> m_task;
+    bool m_mscBlocked = false;
+    int m_treeWidth = kDefaultTreeWidth;
+    int m_filesWidth = kDefaultFilesWidth;
+
+    V2ClientPtr m_deviceClient;
+    QList<Remover> m_deviceSubscriptions;
+    int m_refreshing = 0;
+    QList<Completion<>> m_idleWaiters;
+    QList<QMetaObject::Connection> m_managerConnections;
+};
