@@ -83,15 +83,15 @@ const ProbeTemplate &probeTemplate(int type)
     return probeTemplate(kDefaultProbeType);
 }
 
-const QList<SettingSpec> &settingSpecs()
+const QList<SettingRule> &settingRules()
 {
     const auto number = [](const char *key, int min, int max, const char *factory) {
-        return SettingSpec{QString::fromLatin1(key), {}, min, max, QString::fromLatin1(factory)};
+        return SettingRule{QString::fromLatin1(key), {}, min, max, QString::fromLatin1(factory)};
     };
     const auto choice = [](const char *key, QStringList values, const char *factory) {
-        return SettingSpec{QString::fromLatin1(key), std::move(values), 0, 0, QString::fromLatin1(factory)};
+        return SettingRule{QString::fromLatin1(key), std::move(values), 0, 0, QString::fromLatin1(factory)};
     };
-    static const QList<SettingSpec> specs = {
+    static const QList<SettingRule> specs = {
         choice("lang", {QStringLiteral("uk"), QStringLiteral("en"), QStringLiteral("ru")}, "uk"),
         choice("unit", {QStringLiteral("mm"), QStringLiteral("in")}, "mm"),
         choice("disc", {QStringLiteral("2"), QStringLiteral("1")}, "2"),
@@ -119,8 +119,8 @@ const QList<SettingSpec> &settingSpecs()
 QMap<QString, QString> defaultSettings(const QString &lang)
 {
     QMap<QString, QString> settings;
-    for (const SettingSpec &spec : settingSpecs())
-        settings.insert(spec.key, spec.factory);
+    for (const SettingRule &rule : settingRules())
+        settings.insert(rule.key, rule.factory);
     settings.insert(QStringLiteral("lang"), lang);
     return settings;
 }
@@ -128,15 +128,15 @@ QMap<QString, QString> defaultSettings(const QString &lang)
 bool isValidSetting(const QString &key, const QString &value)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    for (const SettingSpec &spec : settingSpecs()) {
-        if (spec.key != key)
+    for (const SettingRule &rule : settingRules()) {
+        if (rule.key != key)
             continue;
-        if (!spec.values.isEmpty())
-            return spec.values.contains(value);
+        if (!rule.values.isEmpty())
+            return rule.values.contains(value);
         if (!digits.match(value).hasMatch())
             return false;
         const int n = value.toInt();
-        return n >= spec.min && n <= spec.max;
+        return n >= rule.min && n <= rule.max;
     }
     return false;
 }

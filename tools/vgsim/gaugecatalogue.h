@@ -51,7 +51,7 @@ struct ProbeEntry
     int level = 0; // gain, dB
 };
 
-struct SettingSpec
+struct SettingRule
 {
     QString key;
     QStringList values; // an enumeration; empty for numbers
@@ -61,7 +61,7 @@ struct SettingSpec
 };
 
 // The twenty settings in their table order.
-const QList<SettingSpec> &settingSpecs();
+const QList<SettingRule> &settingRules();
 QMap<QString, QString> defaultSettings(const QString &lang);
 bool isValidSetting(const QString &key, const QString &value);
 

@@ -1070,9 +1070,9 @@ void VirtualGauge::Private::installSettingsRequests()
                 return;
             }
         }
-        for (const SettingSpec &spec : settingSpecs()) {
-            if (r.args.isEmpty() || r.args.contains(spec.key))
-                fields.append({spec.key, settings.value(spec.key)});
+        for (const SettingRule &rule : settingRules()) {
+            if (r.args.isEmpty() || r.args.contains(rule.key))
+                fields.append({rule.key, settings.value(rule.key)});
         }
         a.ok(fields);
     });
