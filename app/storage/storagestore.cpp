@@ -142,18 +142,12 @@ void StorageStore::setExpanded(const QString &key, bool open)
 
 void StorageStore::setChecked(const QStringList &names)
 {
-    if (names == m_checked)
-        return;
-    m_checked = names;
-    emit checkedChanged();
+    assign(m_checked, names, &StorageStore::checkedChanged);
 }
 
 void StorageStore::setMscBlocked(bool blocked)
 {
-    if (blocked == m_mscBlocked)
-        return;
-    m_mscBlocked = blocked;
-    emit mscBlockedChanged();
+    assign(m_mscBlocked, blocked, &StorageStore::mscBlockedChanged);
 }
 
 void StorageStore::setError(std::optional<QString> error)
@@ -175,10 +169,7 @@ void StorageStore::setNotice(std::optional<QString> notice)
 
 void StorageStore::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
+    assign(m_busy, busy, &StorageStore::busyChanged);
 }
 
 void StorageStore::setTask(std::optional<Task> task)
@@ -195,10 +186,7 @@ void StorageStore::setFiles(QList<FileEntry> files)
 
 void StorageStore::setFilesLoading(bool loading)
 {
-    if (loading == m_filesLoading)
-        return;
-    m_filesLoading = loading;
-    emit filesLoadingChanged();
+    assign(m_filesLoading, loading, &StorageStore::filesLoadingChanged);
 }
 
 void StorageStore::setOpen(std::optional<OpenFile> open)

@@ -231,6 +231,16 @@ signals:
     void columnWidthsChanged();
 
 private:
+    // Stores `value` and announces it, unless nothing changes.
+    template<typename T>
+    void assign(T &member, T value, void (StorageStore::*changed)())
+    {
+        if (member == value)
+            return;
+        member = std::move(value);
+        emit(this->*changed)();
+    }
+
     SourceRecord *record(const QString &id);
     std::shared_ptr<StorageSource> sourceOf(const QString &id) const;
     void addFolderSource(const QString &root);

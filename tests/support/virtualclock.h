@@ -1,11 +1,10 @@
 #pragma once
 
 #include "clock.h"
+#include "taskoutcome.h"
 
 #include <QCoroTask>
-#include <exception>
 #include <map>
-#include <optional>
 
 // Time that moves only when a test moves it: the protocol's long waits take no
 // real time. Timers fire in order of their due time, and events queued on the
@@ -42,32 +41,14 @@ private:
 template<typename T>
 T VirtualClock::run(QCoro::Task<T> task)
 {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                value = true;
-            } else {
-                value = co_await task;
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = runner();
-    while (!done) {
+    TaskOutcome<T> outcome;
+    auto watching = outcome.watch(std::move(task));
+    while (!outcome.done) {
         runQueuedEvents();
-        if (done)
+        if (outcome.done)
             break;
         if (!fireNext() && !waitForOutsideWork())
             qFatal("VirtualClock::run: the task waits for something that never comes");
     }
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+    return outcome.take();
 }
