@@ -19,14 +19,6 @@ QString failureText(std::exception_ptr failure)
     }
 }
 
-QCoro::Task<> closeQuietly(TransportPtr transport)
-{
-    try {
-        co_await transport->close();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 ConnectionManager::ConnectionManager(Clock &clock, Connector connector, DeviceCandidate::Reconnect defaultReconnect,

@@ -53,14 +53,6 @@ std::optional<ProbeVerdict> probeAnswer(const QString &line)
     return std::nullopt;
 }
 
-QCoro::Task<> closeQuietly(TransportPtr transport)
-{
-    try {
-        co_await transport->close();
-    } catch (...) {
-    }
-}
-
 // Probes until protocol v2 or the command line answered, twice when nothing
 // answers, and for up to 130 s while the gauge says it is busy.
 QCoro::Task<ProbeVerdict> probeUntilDecided(TransportPtr transport, Clock &clock)

@@ -46,3 +46,6 @@ protected:
 };
 
 using TransportPtr = std::shared_ptr<Transport>;
+
+// Closes the link on a path that is already failing: a close failure is dropped.
+QCoro::Task<> closeQuietly(TransportPtr transport);

@@ -10,4 +10,3 @@
 // doubled, every row ended by CR LF; UTF-8 with a byte-order mark.
 QByteArray encodeCsv(const QList<CellRow> &rows);
 
-inline constexpr char kCsvMimeType[] = "text/csv";

@@ -2,10 +2,8 @@
 
 #include "hostcommands.h"
 
-QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes, QString mimeType)
+QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes)
 {
-    // The desktop's save dialog filters by the name's extension; the type is for other hosts.
-    Q_UNUSED(mimeType)
     const QVariantMap args{{QStringLiteral("name"), suggestedName}, {QStringLiteral("data"), bytes}};
     co_return (co_await commands.invoke(QStringLiteral("file_save"), args)).toBool();
 }

@@ -11,8 +11,9 @@ class HostCommands;
 // and export folder commands. A cancelled dialog is not a failure; a refused
 // host command fails with its error text.
 
-// One file the user names in the save dialog: true when written, false when cancelled.
-QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes, QString mimeType);
+// One file the user names in the save dialog (which filters by the name's
+// extension): true when written, false when cancelled.
+QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes);
 
 // A folder the user picked once, to write many files into.
 class ExportFolder

@@ -771,10 +771,7 @@ QCoro::Task<> StorageStore::saveToPc(QString name)
             bytes = m_open->data;
         else
             bytes = co_await source->readFile(selection.project, selection.kind, name);
-        const QString mime = name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
-            ? QStringLiteral("text/csv")
-            : QStringLiteral("application/octet-stream");
-        co_await saveBytes(m_commands, name, bytes, mime);
+        co_await saveBytes(m_commands, name, bytes);
     } catch (...) {
         setErrorFrom(std::current_exception());
     }
@@ -842,8 +839,7 @@ QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(
                 result = ExportResult{int(names.size()), folder->label()};
             } else {
                 const QByteArray book = buildXlsx(sheets);
-                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), book,
-                                                        QString::fromLatin1(kXlsxMimeType));
+                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), book);
                 if (written)
                     result = ExportResult{int(names.size()), std::nullopt};
             }

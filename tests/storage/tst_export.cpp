@@ -51,10 +51,10 @@ private slots:
         CommandHarness host;
         VirtualClock clock;
         host.dialogs().scriptSaveFile(std::nullopt);
-        QVERIFY(!clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x", QStringLiteral("text/csv"))));
+        QVERIFY(!clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x")));
         host.dialogs().scriptSaveFile(host.path(QStringLiteral("out/a.csv")));
         QDir().mkpath(host.path(QStringLiteral("out")));
-        QVERIFY(clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x", QStringLiteral("text/csv"))));
+        QVERIFY(clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x")));
         QCOMPARE(host.content(QStringLiteral("out/a.csv")), QByteArray("x"));
         QCOMPARE(host.dialogs().suggestedNames(), (QStringList{"a.csv", "a.csv"}));
     }
