@@ -35,7 +35,6 @@ struct XlsxSheet
     QList<CellRow> rows; // one value per column, in column order
 };
 
-
 // The bytes of an XLSX workbook with one worksheet per sheet, in order: bold
 // frozen header row, autofilter, typed cells, column widths. Throws AppError
 // "xlsx: no sheets" for an empty list.

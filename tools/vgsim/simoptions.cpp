@@ -65,6 +65,14 @@ SimOptions SimOptions::parse(const QStringList &arguments)
         {QStringLiteral("--hw-version"), [&](const QString &opt, const QString &v) { o.hwVersion = checked(opt, v, "^[0-9]+\\.[0-9]+$"); }},
         {QStringLiteral("--lang"), [&](const QString &opt, const QString &v) { o.lang = checked(opt, v, "^(uk|en|ru)$"); }},
         {QStringLiteral("--max-chunk"), [&](const QString &opt, const QString &v) { o.maxChunk = int(number(opt, v, 16, 65536)); }},
+        {QStringLiteral("--save-every"),
+         [&](const QString &opt, const QString &v) {
+             bool ok = false;
+             const double seconds = v.toDouble(&ok);
+             if (!ok || !matches(v, "^[0-9]+(\\.[0-9]+)?$") || seconds < 0.1 || seconds > 3600)
+                 badValue(opt, v);
+             o.saveEverySeconds = seconds;
+         }},
         {QStringLiteral("--rate"),
          [&](const QString &opt, const QString &v) {
              bool ok = false;

@@ -18,6 +18,7 @@ struct SimOptions
     QString lang = QStringLiteral("uk"); // the gauge's interface language (velocity names)
     int maxChunk = 256;
     double liveRate = 10; // readings per second while live, up to 1000
+    std::optional<double> saveEverySeconds; // while live, the reading on the screen is saved this often
     QString storageRoot;  // empty: a fresh temporary folder with sample data
     quint32 seed = 1;     // sample data and readings are repeatable per seed
     QString accessory;    // what is plugged into the accessory port ("periph_light"…); empty: nothing

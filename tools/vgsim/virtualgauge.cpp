@@ -153,6 +153,9 @@ struct VirtualGauge::Private : SimContext
     // Live readings.
     void startStream();
     void stopStream();
+    void saveShownReading();
+    int liveProbeType() const;
+    bool liveEee() const;
     void streamDue();
     void streamTick();
     std::optional<int> sample();
@@ -245,6 +248,8 @@ struct VirtualGauge::Private : SimContext
 
     // Live stream.
     ClockTimer liveTimer;
+    ClockTimer saveTimer;             // the technician pressing save while measuring
+    std::optional<int> lastReading;   // the reading on the screen
     qint64 streamStart = 0; // when the stream started, on the clock
     qint64 streamTicks = 0; // readings (or lift-off checks) made since
     quint32 seq = 0;
@@ -261,6 +266,7 @@ VirtualGauge::Private::Private(Clock &clock_, SimOptions options_)
     , rng(options.seed)
     , paceTimer(clock_)
     , liveTimer(clock_)
+    , saveTimer(clock_)
 {
     using Firmware = SimOptions::Firmware;
     bootVersion = options.bootVersion.isEmpty() ? QStringLiteral("2.4") : options.bootVersion;
@@ -768,14 +774,22 @@ SimFields VirtualGauge::Private::periphFields() const
     return fields;
 }
 
+int VirtualGauge::Private::liveProbeType() const
+{
+    return currentProbe >= 0 ? probes[currentProbe].type : kDefaultProbeType;
+}
+
+bool VirtualGauge::Private::liveEee() const
+{
+    const ProbeTemplate &t = probeTemplate(liveProbeType());
+    return t.eeOnly || (t.ee && settings.value(QStringLiteral("eee")) == u"1");
+}
+
 SimFields VirtualGauge::Private::params() const
 {
-    const int type = currentProbe >= 0 ? probes[currentProbe].type : kDefaultProbeType;
-    const ProbeTemplate &t = probeTemplate(type);
-    const bool eee = t.eeOnly || (t.ee && settings.value(QStringLiteral("eee")) == u"1");
     return {{QStringLiteral("v"), QString::number(speedV)},
-            {QStringLiteral("p"), QString::number(type)},
-            {QStringLiteral("e"), eee ? QStringLiteral("1") : QStringLiteral("0")}};
+            {QStringLiteral("p"), QString::number(liveProbeType())},
+            {QStringLiteral("e"), liveEee() ? QStringLiteral("1") : QStringLiteral("0")}};
 }
 
 void VirtualGauge::Private::sendCfg()
@@ -1223,6 +1237,9 @@ void VirtualGauge::Private::startStream()
     streamStart = clock.now();
     streamTicks = 0;
     liveTimer.startRepeating(interval, [this] { streamDue(); });
+    lastReading.reset();
+    if (options.saveEverySeconds)
+        saveTimer.startRepeating(qRound64(*options.saveEverySeconds * 1000), [this] { saveShownReading(); });
 }
 
 // Sends every reading that is due by now, so a late timer never lowers the rate.
@@ -1238,6 +1255,15 @@ void VirtualGauge::Private::streamDue()
 void VirtualGauge::Private::stopStream()
 {
     liveTimer.stop();
+    saveTimer.stop();
+}
+
+// Saves the reading on the screen into the active points file, as the save key does.
+void VirtualGauge::Private::saveShownReading()
+{
+    if (!lastReading)
+        return;
+    storage->saveReading(*lastReading, speedV, liveEee() ? 1 : 0, liveProbeType());
 }
 
 // The probe sits on a spot of the plate for some seconds, then is lifted and put
@@ -1263,6 +1289,7 @@ std::optional<int> VirtualGauge::Private::sample()
 void VirtualGauge::Private::streamTick()
 {
     const std::optional<int> reading = sample();
+    lastReading = reading;
     if (mode == Mode::ProtocolV2) {
         if (!reading) {
             if (!ncSent)

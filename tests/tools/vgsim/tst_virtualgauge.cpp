@@ -544,6 +544,23 @@ private slots:
             QVERIFY2(field(line, QStringLiteral("t")).toInt() > 450 && field(line, QStringLiteral("t")).toInt() < 550, qPrintable(line));
     }
 
+    // The save key pressed while measuring: the shown reading lands in the active file.
+    void savesTheShownReadingWhileLive()
+    {
+        SimOptions options;
+        options.saveEverySeconds = 1;
+        options.seed = 7;
+        Rig rig(options);
+        rig.toV2();
+        QCOMPARE(rig.ask("1 live on"), QStringList{"1 OK v=5920 p=5 e=0"});
+        rig.clock.advance(3500);
+        const QStringList saved = rig.lines().filter(QRegularExpression(QStringLiteral("^! store op=add kind=metr ")));
+        QVERIFY2(saved.size() >= 2 && saved.size() <= 3, qPrintable(saved.join(u'|')));
+        QCOMPARE(rig.final(rig.ask("2 live off"), 2), QStringLiteral("2 OK"));
+        rig.clock.advance(3000);
+        QVERIFY(rig.lines().filter(QStringLiteral("! store")).isEmpty());
+    }
+
     void liveRefusedOnMemoryScreen()
     {
         Rig rig;
