@@ -533,8 +533,7 @@ QCoro::Task<> StorageStore::rereadOpen()
     }
     try {
         QByteArray data = co_await source->readFile(open.project, open.kind, open.name);
-        if (m_open && m_open->sourceId == open.sourceId && m_open->project == open.project && m_open->kind == open.kind
-            && m_open->name == open.name) {
+        if (isOpen(Selection{open.sourceId, open.project, open.kind}, open.name)) {
             OpenFile fresh = open;
             fresh.data = std::move(data);
             setOpen(std::move(fresh));
@@ -710,8 +709,7 @@ QCoro::Task<> StorageStore::renameFile(QString oldName, QString newName)
     if (!m_selection || newName == oldName)
         co_return;
     const Selection selection = *m_selection;
-    const bool wasOpen = m_open && m_open->sourceId == selection.sourceId && m_open->project == selection.project
-        && m_open->kind == selection.kind && m_open->name == oldName;
+    const bool wasOpen = isOpen(selection, oldName);
     Change change = [project = selection.project, oldName, newName](StorageSource &source) -> QCoro::Task<QVariant> {
         co_return QVariant(co_await source.renameMetr(project, oldName, newName));
     };
@@ -750,6 +748,12 @@ QCoro::Task<> StorageStore::deleteRecord(int index, int expectedCount)
 
 // ---- export and copy ------------------------------------------------------------
 
+bool StorageStore::isOpen(const Selection &section, const QString &name) const
+{
+    return m_open && m_open->sourceId == section.sourceId && m_open->project == section.project
+        && m_open->kind == section.kind && m_open->name == name;
+}
+
 QString StorageStore::displayName(const QString &project)
 {
     return project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
@@ -766,8 +770,7 @@ QCoro::Task<> StorageStore::saveToPc(QString name)
     setBusy(true);
     try {
         QByteArray bytes;
-        if (m_open && m_open->sourceId == selection.sourceId && m_open->project == selection.project
-            && m_open->kind == selection.kind && m_open->name == name)
+        if (isOpen(selection, name))
             bytes = m_open->data;
         else
             bytes = co_await source->readFile(selection.project, selection.kind, name);

@@ -242,6 +242,8 @@ private:
     }
 
     SourceRecord *record(const QString &id);
+    // The file `name` of that section is the open one.
+    bool isOpen(const Selection &section, const QString &name) const;
     std::shared_ptr<StorageSource> sourceOf(const QString &id) const;
     void addFolderSource(const QString &root);
     bool selectionOn(const QString &id) const { return m_selection && m_selection->sourceId == id; }
