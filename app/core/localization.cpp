@@ -79,7 +79,7 @@ void Localization::setLocale(const QString &id)
     emit localeChanged();
 }
 
-QString Localization::translate(const QString &key, const QVariantMap &vars) const
+QString Localization::t(const QString &key, const QVariantMap &vars) const
 {
     auto text = m_dictionaries.value(m_locale).value(key);
     if (text.isNull())
@@ -115,7 +115,7 @@ QString Localization::dateFormat() const
 
 QString translate(const QString &key, const QVariantMap &vars)
 {
-    return Localization::instance().translate(key, vars);
+    return Localization::instance().t(key, vars);
 }
 
 QString getLocale()

@@ -39,7 +39,7 @@ public:
 
     // The key's text in the current language, else in Ukrainian, else the key itself;
     // {name} placeholders are filled from vars, unknown ones stay as they are.
-    Q_INVOKABLE QString translate(const QString &key, const QVariantMap &vars = {}) const;
+    Q_INVOKABLE QString t(const QString &key, const QVariantMap &vars = {}) const;
 
     QChar decimalSign() const;
     // "dd.MM.yyyy" or the language's other numeric day-month-year order.

@@ -1,16 +1,17 @@
+#include "appservices.h"
 #include "bluetoothstartup.h"
 #include "clock.h"
-#include "connectionmanager.h"
 #include "demogauge.h"
-#include "detachedtask.h"
 #include "host.h"
+#include "keyvaluestore.h"
+#include "localization.h"
 #include "nativedialogs.h"
-#include "protocoldetection.h"
-#include "serialcandidates.h"
+#include "qtblecentral.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <cstdio>
@@ -18,20 +19,6 @@
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
 
 namespace {
-
-// Until the connection menu is there: a gauge on a serial port if one is attached,
-// else the demo gauge.
-QCoro::Task<> connectAtStart(ConnectionManager &connection, HostCommands &commands, const DemoGauge &demo)
-{
-    DeviceCandidate chosen = demo.candidate();
-    for (const DeviceCandidate &candidate : co_await listSerialCandidates(commands)) {
-        if (candidate.likely) {
-            chosen = candidate;
-            break;
-        }
-    }
-    co_await connection.connect(co_await chosen.open());
-}
 
 void printLine(const QString &line)
 {
@@ -49,22 +36,32 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.svg")));
 
-    if (const auto error = startBluetooth())
-        printLine(QStringLiteral("BLE недоступний: ") + *error);
+    const std::optional<QString> bleProblem = startBluetooth();
+    if (bleProblem)
+        printLine(QStringLiteral("BLE недоступний: ") + *bleProblem);
 
     NativeDialogs dialogs;
     Host host({&dialogs, desktopUrlLauncher(), Host::defaultRootsFilePath()});
 
     Clock &clock = Clock::system();
-    ConnectionManager connection(
-        clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-        [&host](std::optional<QString> serialId) { return findSerialGauge(host.commands(), std::move(serialId)); });
-    // --demo: the built-in virtual gauge stands in when no gauge is attached.
+    KeyValueStore store;
+    Localization::instance().setStore(&store);
+    setLocale(Localization::startLocale(&store, QLocale::system().uiLanguages()));
+
+    // Declared before the services, so that they outlive the connection.
+    std::unique_ptr<QtBleCentral> bluetooth;
+    if (!bleProblem)
+        bluetooth = std::make_unique<QtBleCentral>(clock);
+    // --demo: the built-in virtual gauge is offered in the connection menu.
     std::unique_ptr<DemoGauge> demo;
-    if (QCoreApplication::arguments().contains(QStringLiteral("--demo"))) {
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo")))
         demo = std::make_unique<DemoGauge>(clock);
-        startDetached(connectAtStart(connection, host.commands(), *demo));
-    }
+
+    AppServices services(host.commands(), clock, &store);
+    services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);
+    if (demo)
+        services.connectionMenu.setDemoCandidate(demo->candidate());
+    services.provideToQml();
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
@@ -75,7 +72,6 @@ int main(int argc, char *argv[])
         for (const QQmlError &warning : warnings)
             loadErrors.append(warning.toString());
     });
-    engine.setInitialProperties({{QStringLiteral("connection"), QVariant::fromValue(&connection)}});
     engine.load(QUrl(QStringLiteral("qrc:/Velmora/Shell/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         printLine(QStringLiteral("Failed to setup app: ") + loadErrors.join(QStringLiteral("; ")));

@@ -59,7 +59,7 @@ private slots:
         QFETCH(QString, text);
         Localization localization = partialLocalization();
         localization.setLocale(locale);
-        QCOMPARE(localization.translate(key, vars), text);
+        QCOMPARE(localization.t(key, vars), text);
     }
 
     void startLocale_data()

@@ -1,9 +1,6 @@
+#include "appservices.h"
 #include "clock.h"
-#include "connectionmanager.h"
-#include "demogauge.h"
-#include "detachedtask.h"
-#include "localization.h"
-#include "protocoldetection.h"
+#include "commandharness.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -19,6 +16,9 @@ class TestMainWindow : public QObject
 private slots:
     void windowLoadsWithItsGeometry()
     {
+        CommandHarness host;
+        AppServices services(host.commands(), Clock::system(), nullptr);
+        services.provideToQml();
         QQmlApplicationEngine engine;
         QList<QQmlError> warnings;
         connect(&engine, &QQmlApplicationEngine::warnings, this,
@@ -36,25 +36,6 @@ private slots:
         QVERIFY(!(window->flags() & Qt::FramelessWindowHint));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(!window->grabWindow().isNull());
-    }
-
-    void showsTheConnectedGauge()
-    {
-        Clock &clock = Clock::system();
-        DemoGauge demo(clock);
-        ConnectionManager connection(
-            clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-            [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
-        QQmlApplicationEngine engine;
-        engine.setInitialProperties({{"connection", QVariant::fromValue(&connection)}});
-        engine.load(QUrl("qrc:/Velmora/Shell/Main.qml"));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *label = engine.rootObjects().first()->findChild<QObject *>("connectionLabel");
-        QVERIFY(label);
-        QCOMPARE(label->property("text").toString(), QString());
-
-        startDetached(connection.connect(demo.transport()));
-        QTRY_COMPARE(label->property("text").toString(), translate("conn.demoGauge"));
     }
 };
 

@@ -1,0 +1,36 @@
+#include "appservices.h"
+
+#include "localization.h"
+#include "protocoldetection.h"
+#include "serialcandidates.h"
+#include "providedsingleton.h"
+
+AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *settingsStore)
+    : connection(
+          clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+          [&commands](std::optional<QString> serialId) { return findSerialGauge(commands, std::move(serialId)); })
+    , storage(commands, settingsStore)
+    , back(ui, layout, storage)
+    , settings(settingsStore)
+    , theme(settings)
+    , connectionMenu(connection, commands, clock, ui)
+{
+    storage.attach(connection);
+}
+
+AppServices::~AppServices() = default;
+
+void AppServices::provideToQml()
+{
+    provideSingleton(&Localization::instance());
+    provideSingleton(&connection);
+    provideSingleton(&storage);
+    provideSingleton(&ui);
+    provideSingleton(&layout);
+    provideSingleton(&back);
+    provideSingleton(&settings);
+    provideSingleton(&theme);
+    provideSingleton(&dialogs);
+    provideSingleton(&menus);
+    provideSingleton(&connectionMenu);
+}

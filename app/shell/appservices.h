@@ -1,0 +1,42 @@
+#pragma once
+
+#include "backstack.h"
+#include "connectionmanager.h"
+#include "connectionmenu.h"
+#include "contextmenu.h"
+#include "dialogservice.h"
+#include "keepawake.h"
+#include "layoutstate.h"
+#include "settingsstore.h"
+#include "storagestore.h"
+#include "theme.h"
+#include "uistate.h"
+
+class Clock;
+class HostCommands;
+class KeyValueStore;
+class Localization;
+
+// The program's long-lived stores, created once and wired to each other; the
+// views reach them as singletons of the Velmora.Shell module.
+class AppServices
+{
+public:
+    AppServices(HostCommands &commands, Clock &clock, KeyValueStore *settings);
+    ~AppServices();
+
+    // Hands the stores to the QML singletons; call before loading any view.
+    void provideToQml();
+
+    ConnectionManager connection;
+    StorageStore storage;
+    UiState ui;
+    LayoutState layout;
+    BackStack back;
+    SettingsStore settings;
+    Theme theme;
+    DialogService dialogs;
+    ContextMenu menus;
+    ConnectionMenu connectionMenu;
+    KeepAwake keepAwake;
+};

@@ -1,0 +1,6 @@
+#include "contextmenu.h"
+
+ContextMenu::ContextMenu(QObject *parent)
+    : QObject(parent)
+{
+}

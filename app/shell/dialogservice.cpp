@@ -1,0 +1,6 @@
+#include "dialogservice.h"
+
+DialogService::DialogService(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,7 @@
+#include "settingsstore.h"
+
+SettingsStore::SettingsStore(KeyValueStore *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
