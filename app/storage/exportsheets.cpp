@@ -1,6 +1,8 @@
 #include "exportsheets.h"
 
 #include "bscan.h"
+#include "csvwriter.h"
+#include "format.h"
 #include "localization.h"
 #include "measurementtables.h"
 #include "pointsfile.h"
@@ -16,6 +18,25 @@ XlsxColumn thicknessColumn()
 {
     return {translate(QStringLiteral("metr.col.thickness")) + QStringLiteral(", ") + translate(QStringLiteral("unit.mm")),
             XlsxColumnType::Num2, std::nullopt};
+}
+
+QString csvText(XlsxColumnType type, const CellValue &value)
+{
+    if (value.kind() == CellValue::Kind::Number) {
+        switch (type) {
+        case XlsxColumnType::Num1:
+            return formatFixed(value.number(), 1);
+        case XlsxColumnType::Num2:
+            return formatFixed(value.number(), 2);
+        case XlsxColumnType::Num3:
+            return formatFixed(value.number(), 3);
+        default:
+            break;
+        }
+    }
+    if (value.kind() == CellValue::Kind::Text && type == XlsxColumnType::Date)
+        return formatDate(value.text());
+    return value.toText();
 }
 
 } // namespace
@@ -53,4 +74,22 @@ XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes)
     for (qsizetype i = 0; i < scan.values.size(); ++i)
         sheet.rows.append({i + 1, scan.values[i] / 100.0});
     return sheet;
+}
+
+QByteArray sheetCsv(const XlsxSheet &sheet)
+{
+    QList<CellRow> rows;
+    rows.reserve(sheet.rows.size() + 1);
+    CellRow header;
+    for (const XlsxColumn &column : sheet.columns)
+        header.append(column.header);
+    rows.append(std::move(header));
+    for (const CellRow &row : sheet.rows) {
+        CellRow line;
+        line.reserve(row.size());
+        for (qsizetype i = 0; i < row.size(); ++i)
+            line.append(csvText(sheet.columns.value(i).type, row[i]));
+        rows.append(std::move(line));
+    }
+    return encodeCsv(rows);
 }

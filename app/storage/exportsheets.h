@@ -11,3 +11,7 @@ XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes);
 
 // The sheet of a B-scan: every value, zeros included, numbered from 1.
 XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes);
+
+// CSV text of a sheet: its headers, then every row with numbers and dates in the
+// interface language (decimal comma where the language has one).
+QByteArray sheetCsv(const XlsxSheet &sheet);

@@ -89,6 +89,11 @@ QString withCsvExtension(const QString &name)
     return name + QStringLiteral(".csv");
 }
 
+QString withoutCsvExtension(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
 int nextFreeNumber(const QStringList &names, const QString &suffix)
 {
     constexpr int limit = 9999;

@@ -29,6 +29,8 @@ bool isProjectFolder(const QString &name);
 
 // The name with ".csv" appended unless it already ends so, in any case.
 QString withCsvExtension(const QString &name);
+// The name without a final ".csv", in any case.
+QString withoutCsvExtension(const QString &name);
 
 // The number to offer for a new numbered name among `names` (1 to 9999).
 int nextFreeNumber(const QStringList &names, const QString &suffix);

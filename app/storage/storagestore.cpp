@@ -4,6 +4,7 @@
 #include "detachedtask.h"
 #include "devicestoragesource.h"
 #include "exportsheets.h"
+#include "format.h"
 #include "folderstoragesource.h"
 #include "hostcommands.h"
 #include "hostfolderfs.h"
@@ -25,11 +26,6 @@ namespace {
 
 const QString kReady = QStringLiteral("ready");
 const QString kError = QStringLiteral("error");
-
-QString baseName(const QString &name)
-{
-    return name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
-}
 
 QVariant optionalValue(const std::optional<QString> &text)
 {
@@ -86,21 +82,24 @@ StorageStore::~StorageStore()
 
 void StorageStore::attach(ConnectionManager &manager)
 {
-    QPointer<ConnectionManager> watched(&manager);
-    m_serialHint = [watched]() -> std::optional<QString> {
-        if (!watched || !watched->identity() || watched->identity()->serialId.isEmpty())
+    m_manager = &manager;
+    m_serialHint = [this]() -> std::optional<QString> {
+        if (!m_manager || !m_manager->identity() || m_manager->identity()->serialId.isEmpty())
             return std::nullopt;
-        return watched->identity()->serialId;
+        return m_manager->identity()->serialId;
     };
-    auto sync = [this, watched] {
-        if (!watched)
-            return;
-        startRefreshTask(syncDevice(watched->v2()));
+    auto sync = [this] {
+        if (m_manager)
+            startRefreshTask(syncDevice(m_manager->v2()));
     };
     m_managerConnections.append(connect(&manager, &ConnectionManager::identityChanged, this, sync));
     m_managerConnections.append(connect(&manager, &ConnectionManager::statusChanged, this, sync));
     m_managerConnections.append(connect(&manager, &ConnectionManager::infoChanged, this, sync));
+    m_managerConnections.append(connect(&manager, &ConnectionManager::infoChanged, this, &StorageStore::updateMscBanner));
+    m_managerConnections.append(
+        connect(&manager, &ConnectionManager::transportKindChanged, this, &StorageStore::updateMscBanner));
     sync();
+    updateMscBanner();
 }
 
 // ---- fields ---------------------------------------------------------------------
@@ -148,6 +147,14 @@ void StorageStore::setChecked(const QStringList &names)
 void StorageStore::setMscBlocked(bool blocked)
 {
     assign(m_mscBlocked, blocked, &StorageStore::mscBlockedChanged);
+    updateMscBanner();
+}
+
+void StorageStore::updateMscBanner()
+{
+    const bool gaugeDriveOn = m_manager && selectionOn(kDeviceId) && m_manager->info() && m_manager->info()->msc
+        && m_manager->transportKind() != TransportKind::Ble;
+    assign(m_mscBanner, m_mscBlocked || gaugeDriveOn, &StorageStore::mscBannerChanged);
 }
 
 void StorageStore::setError(std::optional<QString> error)
@@ -202,6 +209,7 @@ void StorageStore::setSelection(std::optional<Selection> selection)
     m_selection = std::move(selection);
     ++m_selectionSerial;
     emit selectionChanged();
+    updateMscBanner();
 }
 
 void StorageStore::clearSelection()
@@ -607,6 +615,23 @@ QCoro::Task<> StorageStore::makeActive(QString name)
 
 // ---- dialogs --------------------------------------------------------------------
 
+QCoro::Task<> StorageStore::turnOffUsbDrive()
+{
+    const V2ClientPtr client = m_deviceClient;
+    if (!client)
+        co_return;
+    setBusy(true);
+    try {
+        co_await client->msc(false);
+        if (m_manager)
+            co_await m_manager->refreshInfo();
+        setMscBlocked(false);
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    setBusy(false);
+}
+
 QString StorageStore::newProjectDefault(const QString &id) const
 {
     QStringList names;
@@ -790,7 +815,7 @@ QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(
     const bool bscans = request.kind == QLatin1String("b");
     const QString display = displayName(request.prj);
     const QString bookName = (request.names && request.names->size() == 1)
-        ? baseName(request.names->first())
+        ? withoutCsvExtension(request.names->first())
         : (bscans ? display + QStringLiteral(" B-scan") : display);
 
     std::optional<ExportFolder> folder;
@@ -827,10 +852,10 @@ QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(
             QList<XlsxSheet> sheets;
             for (const QString &name : std::as_const(names)) {
                 const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
-                XlsxSheet sheet = bscans ? bscanSheet(baseName(name), bytes) : pointsSheet(baseName(name), bytes);
+                XlsxSheet sheet = bscans ? bscanSheet(withoutCsvExtension(name), bytes) : pointsSheet(withoutCsvExtension(name), bytes);
                 if (folder) {
                     const QByteArray book = buildXlsx({sheet});
-                    co_await folder->write(baseName(name) + QStringLiteral(".xlsx"), book);
+                    co_await folder->write(withoutCsvExtension(name) + QStringLiteral(".xlsx"), book);
                 } else {
                     sheets.append(std::move(sheet));
                 }
@@ -870,6 +895,34 @@ QCoro::Task<> StorageStore::exportXlsxNotify(ExportRequest request)
         setNotice(translate(QStringLiteral("storage.exportXlsxDownloaded"), vars));
     else
         setNotice(translate(QStringLiteral("storage.exportXlsxDone"), vars));
+}
+
+QList<StorageStore::ExportMenuItem> StorageStore::exportMenuItems(const ExportMenuArgs &args) const
+{
+    const bool enabled = !m_busy && args.count > 0;
+    const auto item = [&](const QString &label, const QString &mode) {
+        return ExportMenuItem{label + QStringLiteral("…"), enabled, ExportRequest{args.sourceId, args.prj, args.kind, mode, args.names}};
+    };
+    return {item(args.bookLabel, QStringLiteral("book")), item(args.filesLabel, QStringLiteral("files"))};
+}
+
+QCoro::Task<> StorageStore::exportOpenFile(QString format)
+{
+    if (!m_open || m_open->kind == QLatin1String("a"))
+        co_return;
+    const QString base = stripExtension(m_open->name);
+    const XlsxSheet sheet = m_open->kind == QLatin1String("b") ? bscanSheet(base, m_open->data) : pointsSheet(base, m_open->data);
+    const bool csv = format == QLatin1String("csv");
+    const QList<XlsxSheet> sheets{sheet};
+    const QByteArray bytes = csv ? sheetCsv(sheet) : buildXlsx(sheets);
+    const QString name = base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+    setBusy(true);
+    try {
+        co_await saveBytes(m_commands, name, bytes);
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    setBusy(false);
 }
 
 QCoro::Task<std::optional<StorageStore::CopyTarget>> StorageStore::pickTargetFolder(QString title)

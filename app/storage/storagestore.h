@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -37,6 +38,7 @@ class StorageStore : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QVariant task READ taskValue NOTIFY taskChanged)
     Q_PROPERTY(bool mscBlocked READ mscBlocked WRITE setMscBlocked NOTIFY mscBlockedChanged)
+    Q_PROPERTY(bool mscBanner READ mscBanner NOTIFY mscBannerChanged)
     Q_PROPERTY(bool canOpenFolder READ canOpenFolder CONSTANT)
     Q_PROPERTY(int treeWidth READ treeWidth NOTIFY columnWidthsChanged)
     Q_PROPERTY(int filesWidth READ filesWidth NOTIFY columnWidthsChanged)
@@ -92,6 +94,25 @@ public:
         std::optional<QString> folder;
     };
 
+    // One item of a section's export menu: its text, whether it can run, what it runs.
+    struct ExportMenuItem
+    {
+        QString label;
+        bool enabled = false;
+        ExportRequest request;
+    };
+
+    struct ExportMenuArgs
+    {
+        QString sourceId;
+        QString prj;
+        QString kind;
+        std::optional<QStringList> names;
+        int count = 0;
+        QString bookLabel;
+        QString filesLabel;
+    };
+
     struct CopyTarget
     {
         QString id;
@@ -143,6 +164,8 @@ public:
     bool busy() const { return m_busy; }
     const std::optional<Task> &task() const { return m_task; }
     bool mscBlocked() const { return m_mscBlocked; }
+    // The USB-drive banner: the flag, or the gauge's drive on while its section is selected over USB.
+    bool mscBanner() const { return m_mscBanner; }
     bool canOpenFolder() const { return true; }
     int treeWidth() const { return m_treeWidth; }
     int filesWidth() const { return m_filesWidth; }
@@ -172,6 +195,9 @@ public:
     QCoro::Task<> loadFiles();
     QCoro::Task<> openFile(QString name);
 
+    // The banner's action: the gauge's USB drive off until the connection ends.
+    QCoro::Task<> turnOffUsbDrive();
+
     // Every change: busy flag, error line or USB-drive flag, then the source is read again.
     QCoro::Task<std::optional<QVariant>> mutate(QString id, Change change);
     QCoro::Task<> makeCurrent(QString id, QString project);
@@ -200,6 +226,10 @@ public:
     QCoro::Task<> saveToPc(QString name);
     QCoro::Task<std::optional<ExportResult>> exportXlsx(ExportRequest request);
     QCoro::Task<> exportXlsxNotify(ExportRequest request);
+    // The "book" and "files" items, each running exportXlsxNotify.
+    QList<ExportMenuItem> exportMenuItems(const ExportMenuArgs &args) const;
+    // The open points file or B-scan as a workbook ("xlsx") or as CSV text ("csv").
+    QCoro::Task<> exportOpenFile(QString format);
     QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
     QCoro::Task<std::optional<int>> copyProject(QString sourceId, QString project, CopyTarget target);
     // The tree's "Save project to PC": pick, copy, notice.
@@ -228,6 +258,7 @@ signals:
     void busyChanged();
     void taskChanged();
     void mscBlockedChanged();
+    void mscBannerChanged();
     void columnWidthsChanged();
 
 private:
@@ -262,6 +293,7 @@ private:
     void setFilesLoading(bool loading);
     void setOpen(std::optional<OpenFile> open);
     void setSelection(std::optional<Selection> selection);
+    void updateMscBanner();
     void loadColumnWidths();
 
     QVariantList sourcesValue() const;
@@ -294,6 +326,7 @@ private:
     bool m_busy = false;
     std::optional<Task> m_task;
     bool m_mscBlocked = false;
+    bool m_mscBanner = false;
     int m_treeWidth = kDefaultTreeWidth;
     int m_filesWidth = kDefaultFilesWidth;
 
@@ -301,5 +334,6 @@ private:
     QList<Remover> m_deviceSubscriptions;
     int m_refreshing = 0;
     QList<Completion<>> m_idleWaiters;
+    QPointer<ConnectionManager> m_manager;
     QList<QMetaObject::Connection> m_managerConnections;
 };

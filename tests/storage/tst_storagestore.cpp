@@ -1,4 +1,5 @@
 #include "commandharness.h"
+#include "connectionmanager.h"
 #include "keyvaluestore.h"
 #include "localization.h"
 #include "loopbacktransport.h"
@@ -597,6 +598,121 @@ private slots:
         QCOMPARE(rig.clock.run(rig.store.saveAllProjects(StorageStore::kDeviceId)), std::nullopt);
         QCOMPARE(offered, (QStringList{rig.host.path(QStringLiteral("pc")), rig.host.path(QStringLiteral("other")), "Copy"}));
         QVERIFY(!rig.store.notice());
+    }
+
+    void exportMenuItemsRunBothModes_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("files to export") << 3 << true;
+        QTest::newRow("empty section") << 0 << false;
+    }
+
+    void exportMenuItemsRunBothModes()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, enabled);
+        Rig rig;
+        const StorageStore::ExportMenuArgs args{QStringLiteral("folder:/x"), QStringLiteral("Line 7"), QStringLiteral("b"),
+                                                QStringList{"0001.csv"}, count, QStringLiteral("One workbook"),
+                                                QStringLiteral("A workbook per file")};
+        const QList<StorageStore::ExportMenuItem> items = rig.store.exportMenuItems(args);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).label, QStringLiteral("One workbook…"));
+        QCOMPARE(items.at(1).label, QStringLiteral("A workbook per file…"));
+        QCOMPARE(items.at(0).request.mode, QStringLiteral("book"));
+        QCOMPARE(items.at(1).request.mode, QStringLiteral("files"));
+        for (const StorageStore::ExportMenuItem &item : items) {
+            QCOMPARE(item.enabled, enabled);
+            QCOMPARE(item.request.sourceId, args.sourceId);
+            QCOMPARE(item.request.prj, args.prj);
+            QCOMPARE(item.request.kind, args.kind);
+            QCOMPARE(item.request.names, args.names);
+        }
+    }
+
+    void openFileExports_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QByteArray>("rows"); // CSV only
+        QTest::newRow("points csv") << "metr" << "0001.csv" << points(2) << "csv" << "0001.csv"
+                                    << QByteArray("\r\n1;31.01.2024;12:34:56;10,50;5920;");
+        QTest::newRow("points xlsx") << "metr" << "0001.csv" << points(2) << "xlsx" << "0001.xlsx" << QByteArray();
+        QTest::newRow("b-scan csv, zero kept") << "b" << "240131123456.csv" << QByteArray("B-Scan\r\n0\r\n10.50\r\n") << "csv"
+                                               << "240131123456.csv" << QByteArray("1;0,00\r\n2;10,50\r\n");
+        QTest::newRow("b-scan xlsx") << "b" << "240131123456.csv" << QByteArray("B-Scan\r\n10.50\r\n") << "xlsx"
+                                     << "240131123456.xlsx" << QByteArray();
+    }
+
+    // In the Ukrainian interface: decimal commas and the Ukrainian numeric date.
+    void openFileExports()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, format);
+        QFETCH(QString, offered);
+        QFETCH(QByteArray, rows);
+        setLocale(QStringLiteral("uk"));
+        Rig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        const QString folder = kind == QLatin1String("b") ? QStringLiteral("card/P1/b-scan/") : QStringLiteral("card/P1/");
+        rig.host.put(folder + file, content);
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("P1"), kind}));
+        rig.clock.run(rig.store.openFile(file));
+        QDir().mkpath(rig.host.path(QStringLiteral("out")));
+        rig.host.dialogs().scriptSaveFile(rig.host.path(QStringLiteral("out/saved")));
+        rig.clock.run(rig.store.exportOpenFile(format));
+        setLocale(QStringLiteral("en"));
+
+        QCOMPARE(rig.host.dialogs().suggestedNames(), QStringList{offered});
+        const QByteArray saved = rig.host.content(QStringLiteral("out/saved"));
+        if (format == QLatin1String("xlsx"))
+            QVERIFY(zipEntries(saved).contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+        else
+            QVERIFY2(saved.contains(rows), saved.constData());
+        QVERIFY(!rig.store.error());
+        QVERIFY(!rig.store.busy());
+    }
+
+    void attachedConnectionDrivesTheGaugeSourceAndTheUsbDriveBanner()
+    {
+        Rig rig;
+        auto gauge = std::make_shared<VirtualGauge>(rig.clock, SimOptions());
+        ConnectionManager manager(
+            rig.clock, [&rig](TransportPtr transport) { return detectProtocol(std::move(transport), rig.clock); },
+            [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
+        rig.store.attach(manager);
+        rig.clock.run(manager.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
+        rig.clock.run(rig.store.idle());
+        QVERIFY(rig.store.sourceRecord(StorageStore::kDeviceId));
+        QVERIFY(!rig.store.mscBanner());
+
+        // The gauge's drive on: the banner shows while the gauge's section is selected over USB.
+        rig.clock.run(manager.v2()->msc(true));
+        rig.clock.run(manager.refreshInfo());
+        QVERIFY(!rig.store.mscBanner());
+        const ProjectEntry project = rig.gaugeProjectWithPoints();
+        rig.clock.run(rig.store.select(Selection{StorageStore::kDeviceId, project.name, QStringLiteral("metr")}));
+        QVERIFY(rig.store.mscBanner());
+
+        // Its action turns the drive off, reads the information again and lowers the flag.
+        rig.store.setMscBlocked(true);
+        rig.clock.run(rig.store.turnOffUsbDrive());
+        QVERIFY(!manager.info()->msc);
+        QVERIFY(!rig.store.mscBlocked());
+        QVERIFY(!rig.store.mscBanner());
+        QVERIFY(!rig.store.error());
+
+        // The connection's end removes the gauge source.
+        rig.clock.run(manager.disconnect());
+        rig.clock.run(rig.store.idle());
+        QVERIFY(!rig.store.sourceRecord(StorageStore::kDeviceId));
+        QVERIFY(!rig.store.selection());
     }
 };
 

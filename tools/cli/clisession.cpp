@@ -3,7 +3,6 @@
 #include "ascan.h"
 #include "bscan.h"
 #include "completion.h"
-#include "csvwriter.h"
 #include "demogauge.h"
 #include "devicestoragesource.h"
 #include "exportcommands.h"
@@ -11,7 +10,6 @@
 #include "foldercommands.h"
 #include "folderstate.h"
 #include "folderstoragesource.h"
-#include "format.h"
 #include "formaterrors.h"
 #include "hostdialogs.h"
 #include "hostfolderfs.h"
@@ -19,6 +17,7 @@
 #include "linkerrors.h"
 #include "localization.h"
 #include "pointsfile.h"
+#include "storagenames.h"
 #include "protocoldetection.h"
 #include "savefiles.h"
 #include "serialcandidates.h"
@@ -64,41 +63,6 @@ QString guessKind(const QString &path, const QByteArray &bytes)
 QString projectOperand(const QString &operand)
 {
     return operand == QLatin1String("/") ? QString() : operand;
-}
-
-QString withoutCsv(const QString &name)
-{
-    return name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
-}
-
-// The CSV form of a sheet: the headers, then the rows formatted in the interface
-// language (dates and numbers with two decimals as the views show them).
-QByteArray sheetCsv(const XlsxSheet &sheet)
-{
-    QList<CellRow> rows;
-    CellRow header;
-    for (const XlsxColumn &column : sheet.columns)
-        header.append(column.header);
-    rows.append(header);
-    for (const CellRow &row : sheet.rows) {
-        CellRow formatted;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            const CellValue &cell = row[i];
-            switch (sheet.columns[i].type) {
-            case XlsxColumnType::Date:
-                formatted.append(formatDate(cell.toText()));
-                break;
-            case XlsxColumnType::Num2:
-                formatted.append(formatFixed(cell.number(), 2));
-                break;
-            default:
-                formatted.append(cell.toText());
-                break;
-            }
-        }
-        rows.append(formatted);
-    }
-    return encodeCsv(rows);
 }
 
 } // namespace
@@ -325,7 +289,7 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
 
     const QString display = project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
     const auto sheetOf = [&kind](const QString &name, const QByteArray &bytes) {
-        return kind == kBScan ? bscanSheet(withoutCsv(name), bytes) : pointsSheet(withoutCsv(name), bytes);
+        return kind == kBScan ? bscanSheet(withoutCsvExtension(name), bytes) : pointsSheet(withoutCsvExtension(name), bytes);
     };
     if (m_arguments.csv) {
         const QByteArray bytes = co_await source.readFile(project, kind, names.first());
@@ -357,7 +321,7 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
                 sheets.append(std::move(sheet));
             } else {
                 const QList<XlsxSheet> one{std::move(sheet)};
-                co_await ExportFolder(m_commands, folder).write(withoutCsv(names[i]) + QStringLiteral(".xlsx"), buildXlsx(one));
+                co_await ExportFolder(m_commands, folder).write(withoutCsvExtension(names[i]) + QStringLiteral(".xlsx"), buildXlsx(one));
             }
             showProgress(i + 1);
         }
