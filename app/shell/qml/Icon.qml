@@ -6,16 +6,17 @@ Item {
     id: icon
 
     property string name
-    property int size: 16
+    property int size: 16 // height
+    property real aspect: 1 // width / height; the logo is 3
     property color color: Theme.text
 
-    implicitWidth: size
+    implicitWidth: Math.round(size * aspect)
     implicitHeight: size
 
     Impl.IconImage {
         anchors.fill: parent
         source: icon.name ? "qrc:/velmora/icons/" + icon.name + ".svg" : ""
-        sourceSize: Qt.size(icon.size, icon.size)
+        sourceSize: Qt.size(icon.implicitWidth, icon.size)
         color: icon.color
     }
 }
