@@ -46,6 +46,16 @@ const QStringList &Localization::languages()
     return ids;
 }
 
+QVariantList Localization::languageChoices()
+{
+    static const QStringList names{QStringLiteral("Українська"), QStringLiteral("English"),
+                                   QStringLiteral("Русский")};
+    QVariantList choices;
+    for (qsizetype i = 0; i < languages().size(); ++i)
+        choices.append(QVariantMap{{QStringLiteral("id"), languages()[i]}, {QStringLiteral("name"), names[i]}});
+    return choices;
+}
+
 Localization::Localization(QHash<QString, Dictionary> dictionaries)
     : m_dictionaries(std::move(dictionaries))
     , m_locale(languages().first())

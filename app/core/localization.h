@@ -13,6 +13,8 @@ class Localization : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
+    // [{id, name}] in the language list's order; the names are never translated.
+    Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
 
 public:
     using Dictionary = QHash<QString, QString>;
@@ -26,6 +28,7 @@ public:
 
     // Language ids in the order the language list shows them; the first is the default.
     static const QStringList &languages();
+    static QVariantList languageChoices();
 
     // Start language: a valid stored "vlm.locale", else the first preferred language
     // whose first two letters name one of ours, else the default.
@@ -35,7 +38,8 @@ public:
     void setStore(KeyValueStore *store) { m_store = store; }
 
     QString locale() const { return m_locale; }
-    void setLocale(const QString &id);
+    // Ignores ids that are not ours.
+    Q_INVOKABLE void setLocale(const QString &id);
 
     // The key's text in the current language, else in Ukrainian, else the key itself;
     // {name} placeholders are filled from vars, unknown ones stay as they are.

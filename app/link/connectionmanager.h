@@ -80,6 +80,8 @@ public:
     QCoro::Task<> dropByDevice(std::function<QCoro::Task<>()> action);
     // The banner was closed.
     Q_INVOKABLE void clearError() { setError(std::nullopt); }
+    // The banner's record; the connection menu reports its own failures here.
+    void setError(std::optional<LinkError> error);
 
 signals:
     void statusChanged();
@@ -110,7 +112,6 @@ private:
     void cleanUp();
 
     void setStatus(Status status);
-    void setError(std::optional<LinkError> error);
     void setPeriph(std::optional<V2Fields> periph);
     QVariant identityValue() const;
     QVariant infoValue() const;

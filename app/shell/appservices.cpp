@@ -16,6 +16,11 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , connectionMenu(connection, commands, clock, ui)
 {
     storage.attach(connection);
+    settings.setHostCommands(&commands);
+    storage.setChooser([this](QString title, QStringList options, QString button) {
+        return dialogs.chooseIndex(std::move(title), std::move(options), std::move(button));
+    });
+    // Screen lock: keepAwake.setKeepAwake("live", listening) and ("firmware", an update runs) hook in here.
 }
 
 AppServices::~AppServices() = default;

@@ -2,28 +2,70 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
+class HostCommands;
 class KeyValueStore;
 
-// The program's own settings: colour theme and the live tolerance band.
+// The live page's tolerance band, in raw thickness units (hundredths of a millimetre).
+struct Tolerance
+{
+    bool enabled = false;
+    int min = 900;
+    int max = 1100;
+
+    friend bool operator==(const Tolerance &, const Tolerance &) = default;
+};
+
+// The program's own settings: colour theme and the live tolerance band, kept as
+// JSON under "vlm.settings"; also the facts the About box shows.
 class SettingsStore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString theme READ theme NOTIFY themeChanged)
+    // {enabled, min, max}
+    Q_PROPERTY(QVariantMap tolerance READ toleranceMap NOTIFY toleranceChanged)
     Q_PROPERTY(int themeTick READ themeTick NOTIFY themeTickChanged)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString programPage READ programPage CONSTANT)
 
 public:
+    // Loads the stored settings; without a store the defaults stay and nothing is written.
     explicit SettingsStore(KeyValueStore *store, QObject *parent = nullptr);
 
     QString theme() const { return m_theme; }
+    Tolerance tolerance() const { return m_tolerance; }
+    QVariantMap toleranceMap() const;
     int themeTick() const { return m_themeTick; }
+
+    // Sets the theme (not validated), applies and saves it.
+    Q_INVOKABLE void setTheme(const QString &theme);
+    // Replaces the band and saves it; fields missing from the map take their defaults.
+    void setTolerance(const Tolerance &tolerance);
+    Q_INVOKABLE void setTolerance(const QVariantMap &tolerance);
+    // The effective colours may have changed: everyone drawing with them redraws.
+    Q_INVOKABLE void applyTheme();
+    Q_INVOKABLE void save();
+
+    static QString version();
+    static QString programPage();
+    // Where openProgramPage() sends the address; unset, the desktop opens it directly.
+    void setHostCommands(HostCommands *commands) { m_commands = commands; }
+    // Opens the program page through the host's open_link; a failure goes to the
+    // console only, prefixed "open_link:".
+    Q_INVOKABLE void openProgramPage();
 
 signals:
     void themeChanged();
+    void toleranceChanged();
     void themeTickChanged();
 
 private:
+    void load();
+
     KeyValueStore *m_store;
+    HostCommands *m_commands = nullptr;
     QString m_theme = QStringLiteral("system");
+    Tolerance m_tolerance;
     int m_themeTick = 0;
 };

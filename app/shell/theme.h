@@ -2,11 +2,16 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPalette>
+#include <QPointer>
 
 class SettingsStore;
+class SystemColorScheme;
 
-// The palette every view draws with: light or dark after the settings' theme,
-// "system" following the desktop's colour-scheme preference.
+// The palette every view draws with: dark for the theme "dark", light for "light",
+// and for any other theme the desktop's colour-scheme preference. The application
+// palette and the palettes of styled windows follow it, so that the controls' own
+// drawing and scroll bars match.
 class Theme : public QObject
 {
     Q_OBJECT
@@ -28,7 +33,10 @@ class Theme : public QObject
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 
 public:
+    // Follows the desktop's preference through the desktop portal.
     explicit Theme(SettingsStore &settings, QObject *parent = nullptr);
+    // Follows `scheme`, which outlives the theme.
+    Theme(SettingsStore &settings, SystemColorScheme &scheme, QObject *parent = nullptr);
 
     bool dark() const { return m_dark; }
     QColor bg() const { return pick(0xf2f5f3, 0x0e1210); }
@@ -47,13 +55,24 @@ public:
     int radius() const { return 8; }
     QString monoFamily() const { return QStringLiteral("monospace"); }
 
+    // The controls' palette made of the colours above.
+    QPalette controlsPalette() const;
+    // Gives `target` (a window or an item) the controls' palette, now and on every
+    // change, so that the style's own drawing and scroll bars follow the theme.
+    Q_INVOKABLE void styleControls(QObject *target);
+
 signals:
     void paletteChanged();
 
 private:
     QColor pick(QRgb light, QRgb dark) const { return QColor(m_dark ? dark : light); }
+    bool wantsDark() const;
+    void publishControlsPalette();
     void update();
+    void onSystemSchemeChanged();
 
     SettingsStore &m_settings;
+    SystemColorScheme *m_scheme;
     bool m_dark = false;
+    QList<QPointer<QObject>> m_styled;
 };

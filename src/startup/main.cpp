@@ -7,13 +7,17 @@
 #include "localization.h"
 #include "nativedialogs.h"
 #include "qtblecentral.h"
+#include "screenshot.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
@@ -25,10 +29,27 @@ void printLine(const QString &line)
     std::fprintf(stderr, "%s\n", qUtf8Printable(line));
 }
 
+// Reports a failed screenshot; the exit status.
+int screenshotFailed(const QString &reason)
+{
+    printLine(translate(QStringLiteral("shot.failed"), {{QStringLiteral("reason"), reason}}));
+    return 1;
+}
+
+QCoro::Task<> connectTo(ConnectionManager &connection, DeviceCandidate candidate)
+{
+    TransportPtr transport = co_await candidate.open();
+    co_await connection.connect(std::move(transport), candidate.reconnect);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Screenshots are drawn off screen; an explicit -platform still wins.
+    if (wantsScreenshot(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication::setApplicationName(QStringLiteral(VELMORA_APP_ID));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
@@ -36,17 +57,33 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.svg")));
 
+    const auto parsed = parseScreenshotOptions(QCoreApplication::arguments());
+    if (const QString *problem = std::get_if<QString>(&parsed)) {
+        printLine(*problem);
+        return 2;
+    }
+    const std::optional<Screenshot> screenshot = std::get<std::optional<Screenshot>>(parsed);
+    const bool demoWanted = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+
     const std::optional<QString> bleProblem = startBluetooth();
-    if (bleProblem)
+    if (bleProblem && !screenshot)
         printLine(QStringLiteral("BLE недоступний: ") + *bleProblem);
 
+    // A screenshot keeps its settings and folders in a scratch folder.
+    QTemporaryDir scratch;
+    if (screenshot && !scratch.isValid())
+        return screenshotFailed(translate(QStringLiteral("shot.noTemp")));
     NativeDialogs dialogs;
-    Host host({&dialogs, desktopUrlLauncher(), Host::defaultRootsFilePath()});
+    Host host({&dialogs, desktopUrlLauncher(),
+               screenshot ? scratch.filePath(QStringLiteral("folders.json")) : Host::defaultRootsFilePath()});
 
     Clock &clock = Clock::system();
-    KeyValueStore store;
+    KeyValueStore store = screenshot ? KeyValueStore(scratch.filePath(QStringLiteral("settings.ini"))) : KeyValueStore();
     Localization::instance().setStore(&store);
-    setLocale(Localization::startLocale(&store, QLocale::system().uiLanguages()));
+    const QString language = screenshot && !screenshot->lang.isEmpty()
+        ? screenshot->lang
+        : Localization::startLocale(&store, QLocale::system().uiLanguages());
+    setLocale(language);
 
     // Declared before the services, so that they outlive the connection.
     std::unique_ptr<QtBleCentral> bluetooth;
@@ -54,7 +91,7 @@ int main(int argc, char *argv[])
         bluetooth = std::make_unique<QtBleCentral>(clock);
     // --demo: the built-in virtual gauge is offered in the connection menu.
     std::unique_ptr<DemoGauge> demo;
-    if (QCoreApplication::arguments().contains(QStringLiteral("--demo")))
+    if (demoWanted)
         demo = std::make_unique<DemoGauge>(clock);
 
     AppServices services(host.commands(), clock, &store);
@@ -62,6 +99,23 @@ int main(int argc, char *argv[])
     if (demo)
         services.connectionMenu.setDemoCandidate(demo->candidate());
     services.provideToQml();
+
+    if (screenshot) {
+        if (!screenshot->theme.isEmpty())
+            services.settings.setTheme(screenshot->theme);
+        if (!screenshot->page.isEmpty())
+            services.ui.go(screenshot->page);
+        if (!screenshot->workspace.isEmpty())
+            services.ui.setWorkspace(screenshot->workspace);
+        if (demo) {
+            // Detection has its own time limits, so this wait ends.
+            QCoro::waitFor(connectTo(services.connection, demo->candidate()));
+            if (!services.connection.isConnected()) {
+                const QString reason = services.connection.error() ? services.connection.error()->message : QString();
+                return screenshotFailed(translate(QStringLiteral("shot.notConnected"), {{QStringLiteral("reason"), reason}}));
+            }
+        }
+    }
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
@@ -76,6 +130,17 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty()) {
         printLine(QStringLiteral("Failed to setup app: ") + loadErrors.join(QStringLiteral("; ")));
         return 1;
+    }
+
+    if (screenshot) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        const std::optional<QString> problem = window ? takeScreenshot(*window, *screenshot)
+                                                      : translate(QStringLiteral("shot.noWindow"));
+        if (problem)
+            return screenshotFailed(*problem);
+        if (demo)
+            QCoro::waitFor(services.connection.disconnect());
+        return 0;
     }
     return app.exec();
 }

@@ -2,12 +2,48 @@
 #include "clock.h"
 #include "commandharness.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
+
+namespace {
+
+// The program, built next to the tests' folder.
+QString programPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../velmora"));
+}
+
+// The program run with `arguments` in a home of its own; answers its exit code.
+int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArray *errors = nullptr)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(programPath(), arguments);
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return -1;
+    }
+    if (errors)
+        *errors = program.readAllStandardError();
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -25,7 +61,6 @@ private slots:
                 [&](const QList<QQmlError> &list) { warnings += list; });
         engine.load(QUrl("qrc:/Velmora/Shell/Main.qml"));
         QCOMPARE(engine.rootObjects().size(), 1);
-        QVERIFY(warnings.isEmpty());
 
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QVERIFY(window);
@@ -36,6 +71,60 @@ private slots:
         QVERIFY(!(window->flags() & Qt::FramelessWindowHint));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(!window->grabWindow().isNull());
+
+        // The layout follows the window's width at once.
+        QVERIFY(!services.layout.compact());
+        window->resize(760, 720);
+        QTRY_VERIFY(services.layout.compact());
+        QVERIFY(!window->grabWindow().isNull());
+        window->resize(761, 720);
+        QTRY_VERIFY(!services.layout.compact());
+        for (const QQmlError &warning : std::as_const(warnings))
+            qWarning().noquote() << warning.toString();
+        QVERIFY(warnings.isEmpty());
+    }
+
+    void screenshotWritesThePictureAndKeepsTheSettings()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("frame.png"));
+        QByteArray errors;
+        const int code = runProgram(home,
+                                    {"--screenshot", file, "--size", "390x844", "--lang", "en", "--theme", "dark",
+                                     "--page", "settings", "--demo"},
+                                    &errors);
+        QVERIFY2(code == 0, errors.constData());
+
+        const QImage image(file);
+        QCOMPARE(image.size(), QSize(390, 844));
+        // Dark theme: the bottom of the page area shows the dark background.
+        QVERIFY(image.pixelColor(200, 700).lightness() < 40);
+        // Neither the language nor the theme reached the user's settings.
+        QVERIFY(QDir(home.filePath(QStringLiteral("config"))).isEmpty());
+        QVERIFY(QDir(home.filePath(QStringLiteral("data"))).isEmpty());
+    }
+
+    void screenshotFailsWithAReason_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("size") << QStringList{"--size", "wide"} << "--size";
+        QTest::newRow("language") << QStringList{"--lang", "de"} << "--lang";
+        QTest::newRow("page") << QStringList{"--page", "home"} << "--page";
+        QTest::newRow("unwritable file") << QStringList{"--lang", "en"} << "cannot write";
+    }
+
+    void screenshotFailsWithAReason()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("missing/folder/frame.png"));
+        QByteArray errors;
+        const int code = runProgram(home, QStringList{"--screenshot", file} + arguments, &errors);
+        QVERIFY(code != 0);
+        QVERIFY2(errors.contains(reason.toUtf8()), errors.constData());
+        QVERIFY(!QFile::exists(file));
     }
 };
 

@@ -15,8 +15,10 @@ class ShellViewsSetup : public QObject
     Q_OBJECT
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine *)
+    void qmlEngineAvailable(QQmlEngine *engine)
     {
+        // The module's files live under qrc:/Velmora/Shell.
+        engine->addImportPath(QStringLiteral("qrc:/"));
         m_services = std::make_unique<AppServices>(m_host.commands(), Clock::system(), nullptr);
         m_services->provideToQml();
     }

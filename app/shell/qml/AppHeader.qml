@@ -1,4 +1,159 @@
+import Velmora.Shell
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 
-Item {
+// The header bar. Wide: brand, workspace switch, then the connection control and
+// the settings button at the right, wrapping to a second row when they do not fit.
+// Compact: the connection control at the left and the settings button at the right.
+Rectangle {
+    id: header
+
+    readonly property bool compact: LayoutState.compact
+    readonly property int gap: compact ? 6 : 12
+    readonly property int padH: compact ? 8 : 16
+    readonly property int padV: compact ? 6 : 8
+    // Wide only: the right group goes below when the row would overflow.
+    readonly property bool wrapped: !compact
+        && left.implicitWidth + gap + right.implicitWidth > width - 2 * padH
+
+    implicitHeight: grid.implicitHeight + 2 * padV + 1
+    color: Theme.surface
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.border
+    }
+
+    GridLayout {
+        id: grid
+
+        anchors.fill: parent
+        anchors.leftMargin: header.padH
+        anchors.rightMargin: header.padH
+        anchors.topMargin: header.padV
+        anchors.bottomMargin: header.padV + 1
+        columns: header.wrapped ? 1 : 2
+        columnSpacing: header.gap
+        rowSpacing: header.gap
+
+        RowLayout {
+            id: left
+            objectName: "brandAndSwitch"
+
+            visible: !header.compact
+            spacing: 12
+
+            Image {
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+                source: "qrc:/velmora/icon.svg"
+                sourceSize: Qt.size(22, 22)
+                smooth: true
+                Accessible.ignored: true
+            }
+
+            Text {
+                text: I18n.t("appName")
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: 15
+                wrapMode: Text.NoWrap
+            }
+
+            // The workspace switch: a segmented pair with the chosen one raised.
+            Rectangle {
+                implicitWidth: segments.implicitWidth + 6
+                implicitHeight: segments.implicitHeight + 6
+                radius: Theme.radius
+                color: Theme.surface2
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: I18n.t("workspace.nav")
+
+                Row {
+                    id: segments
+
+                    anchors.centerIn: parent
+                    spacing: 2
+
+                    Repeater {
+                        model: [
+                            { id: "device", key: "workspace.device", icon: "handheld" },
+                            { id: "storage", key: "workspace.storage", icon: "database" }
+                        ]
+
+                        delegate: AbstractButton {
+                            id: segment
+
+                            required property var modelData
+                            readonly property bool current: UiState.workspace === modelData.id
+
+                            text: I18n.t(modelData.key)
+                            focusPolicy: Qt.StrongFocus
+                            leftPadding: 12
+                            rightPadding: 12
+                            topPadding: 5
+                            bottomPadding: 5
+                            Accessible.role: Accessible.PageTab
+                            Accessible.checked: current
+                            onClicked: UiState.workspace = modelData.id
+
+                            background: Rectangle {
+                                radius: Theme.radius - 2
+                                color: segment.current ? Theme.surface : "transparent"
+                                border.width: segment.visualFocus ? 2 : (segment.current ? 1 : 0)
+                                border.color: segment.visualFocus ? Theme.accent : Theme.border
+                            }
+
+                            contentItem: Row {
+                                spacing: 6
+
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: segment.modelData.icon
+                                    size: 16
+                                    color: segment.current ? Theme.text : Theme.textMuted
+                                }
+
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: segment.text
+                                    color: segment.current ? Theme.text : Theme.textMuted
+                                    font.pixelSize: 14
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            id: right
+
+            Layout.fillWidth: true
+            spacing: header.gap
+
+            Item {
+                Layout.fillWidth: true
+                visible: !header.compact
+            }
+
+            ConnectionControl {
+                Layout.alignment: Qt.AlignVCenter
+                Layout.maximumWidth: header.compact ? header.width - 2 * header.padH - 32 - 2 * header.gap : -1
+            }
+
+            Item {
+                Layout.fillWidth: true
+                visible: header.compact
+            }
+
+            SettingsMenu {
+                Layout.alignment: Qt.AlignVCenter
+            }
+        }
+    }
 }

@@ -1,4 +1,69 @@
+import Velmora.Shell
 import QtQuick
+import QtQuick.Layouts
 
+// The frame: header, connection banner, the current workspace and, when compact,
+// the workspace tabs; the dialog and context-menu hosts lie above it all.
 Item {
+    id: root
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        AppHeader {
+            Layout.fillWidth: true
+        }
+
+        ConnectionBanner {
+            Layout.fillWidth: true
+        }
+
+        Loader {
+            objectName: "workspace"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: UiState.workspace === "device" ? deviceWorkspace : storageWorkspace
+        }
+
+        WorkspaceTabs {
+            objectName: "workspaceTabs"
+            Layout.fillWidth: true
+            visible: LayoutState.compact
+        }
+    }
+
+    Component {
+        id: deviceWorkspace
+
+        DeviceWorkspace {}
+    }
+
+    Component {
+        id: storageWorkspace
+
+        PagePlaceholder {
+            objectName: "storageWorkspace"
+            title: I18n.t("workspace.storage")
+        }
+    }
+
+    // Alt+Left and the mouse's back button step back like a phone's back key.
+    Shortcut {
+        sequences: [StandardKey.Back]
+        onActivated: BackStack.run()
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: BackStack.run()
+    }
+
+    DialogHost {
+        anchors.fill: parent
+    }
+
+    ContextMenuHost {
+        anchors.fill: parent
+    }
 }

@@ -1,4 +1,471 @@
+import Velmora.Shell
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 
+// The header's connection status, its action button and the menu of ports and
+// Bluetooth gauges.
 Item {
+    id: control
+
+    // The connection as shown; bound to the stores (tests set them).
+    property int status: Connection.status
+    property string transportKind: Connection.transportKind
+    property string label: Connection.label
+    property bool compact: LayoutState.compact
+
+    readonly property bool connected: status === Connection.Connected
+    readonly property bool busy: status === Connection.Connecting || status === Connection.Reconnecting
+    readonly property bool overBle: connected && transportKind === "ble"
+    readonly property alias menu: panel
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    // A flat button with a 16-pixel icon and an optional text.
+    component ActionButton: Button {
+        id: button
+
+        property string iconName
+        property bool primary: false
+        property bool chevron: false
+
+        focusPolicy: Qt.StrongFocus
+        padding: 6
+        leftPadding: text ? 12 : 8
+        rightPadding: text || chevron ? 12 : 8
+        font.pixelSize: 14
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.5
+        ToolTip.delay: 600
+        ToolTip.visible: hovered && ToolTip.text !== ""
+
+        contentItem: RowLayout {
+            spacing: 6
+            Icon {
+                name: button.iconName
+                visible: button.iconName !== ""
+                color: label.color
+            }
+            Text {
+                id: label
+                text: button.text
+                visible: text !== ""
+                font: button.font
+                color: button.primary ? Theme.accentContrast : Theme.text
+                elide: Text.ElideRight
+            }
+            Icon {
+                name: "chevron-down"
+                size: 12
+                visible: button.chevron
+                color: label.color
+            }
+        }
+        background: Rectangle {
+            implicitHeight: 32
+            radius: Theme.radius
+            color: button.primary ? (button.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent)
+                                  : (button.down ? Theme.border : button.hovered ? Theme.surface2 : Theme.surface)
+            border.width: button.visualFocus ? 2 : button.primary ? 0 : 1
+            border.color: button.visualFocus ? (button.primary ? Theme.text : Theme.accent) : Theme.border
+        }
+    }
+
+    // A head of the menu: icon, small capitals, tools at the right.
+    component SectionHead: RowLayout {
+        id: head
+
+        property string iconName
+        property string text
+        default property alias tools: toolRow.data
+
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        Layout.leftMargin: 6
+        spacing: 6
+        Icon {
+            name: head.iconName
+            size: 14
+            color: Theme.textMuted
+        }
+        Text {
+            Layout.fillWidth: true
+            text: head.text
+            font.pixelSize: 12
+            font.capitalization: Font.AllUppercase
+            font.letterSpacing: 0.6
+            color: Theme.textMuted
+            elide: Text.ElideRight
+        }
+        Row {
+            id: toolRow
+        }
+    }
+
+    // An icon button of a section head, titled by its tooltip.
+    component ToolButton: AbstractButton {
+        id: tool
+
+        property string iconName
+        property string title
+        property bool spinning: false
+
+        implicitWidth: 28
+        implicitHeight: 28
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: title
+        ToolTip.text: title
+        ToolTip.delay: 600
+        ToolTip.visible: hovered
+
+        contentItem: Item {
+            Icon {
+                id: glyph
+                anchors.centerIn: parent
+                name: tool.iconName
+                color: tool.enabled || tool.spinning ? Theme.text : Theme.textMuted
+                RotationAnimator on rotation {
+                    running: tool.spinning
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    loops: Animation.Infinite
+                    onRunningChanged: if (!running) glyph.rotation = 0
+                }
+            }
+        }
+        background: Rectangle {
+            radius: 6
+            color: tool.hovered && tool.enabled ? Theme.surface2 : "transparent"
+            border.width: tool.visualFocus ? 2 : 0
+            border.color: Theme.accent
+        }
+    }
+
+    // One candidate of the menu.
+    component EntryButton: AbstractButton {
+        id: entry
+
+        property var candidate
+        property string iconName
+
+        Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        padding: 8
+        text: candidate.label
+        Accessible.role: Accessible.Button
+        Accessible.name: candidate.detail ? candidate.label + ", " + candidate.detail : candidate.label
+        onClicked: ConnectionMenu.connectTo(candidate.id)
+
+        contentItem: RowLayout {
+            spacing: 8
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 1
+                name: entry.iconName
+                color: Theme.textMuted
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 1
+                Text {
+                    Layout.fillWidth: true
+                    text: entry.candidate.label
+                    font.pixelSize: 14
+                    font.bold: entry.candidate.likely
+                    color: Theme.text
+                    elide: Text.ElideRight
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: entry.candidate.detail
+                    visible: text !== ""
+                    font.pixelSize: 12
+                    color: Theme.textMuted
+                    elide: Text.ElideRight
+                }
+            }
+            Icon {
+                id: signalIcon
+                objectName: "signal"
+                visible: entry.candidate.rssi !== null && entry.candidate.rssi !== undefined
+                name: visible ? "signal-" + entry.candidate.signal : ""
+                color: Theme.textMuted
+                readonly property string title: visible ? I18n.t("conn.signal", { rssi: entry.candidate.rssi }) : ""
+                HoverHandler { id: signalHover }
+                ToolTip.visible: signalHover.hovered
+                ToolTip.text: title
+                Accessible.role: Accessible.StaticText
+                Accessible.name: title
+            }
+        }
+        background: Rectangle {
+            radius: 6
+            color: entry.down ? Theme.border : entry.hovered ? Theme.surface2 : "transparent"
+            border.width: entry.visualFocus ? 2 : 0
+            border.color: Theme.accent
+        }
+    }
+
+    // A muted line in place of an empty list.
+    component Hint: Text {
+        Layout.fillWidth: true
+        Layout.leftMargin: 8
+        Layout.rightMargin: 8
+        Layout.topMargin: 2
+        Layout.bottomMargin: 4
+        font.pixelSize: 13
+        color: Theme.textMuted
+        wrapMode: Text.Wrap
+    }
+
+    RowLayout {
+        id: row
+
+        anchors.fill: parent
+        spacing: 10
+
+        Item {
+            id: statusPart
+
+            objectName: "status"
+            Layout.alignment: Qt.AlignVCenter
+            implicitWidth: statusRow.implicitWidth
+            implicitHeight: statusRow.implicitHeight
+            Layout.maximumWidth: 240
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(implicitWidth, 24)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: control.connected ? statusPart.tip : statusText.text
+
+            readonly property string tip: control.overBle ? I18n.t("conn.viaBle") : I18n.t("conn.viaUsb")
+
+            HoverHandler { id: statusHover }
+            ToolTip.visible: control.connected && statusHover.hovered
+            ToolTip.text: tip
+            ToolTip.delay: 400
+
+            RowLayout {
+                id: statusRow
+
+                anchors.fill: parent
+                spacing: 6
+                Rectangle {
+                    objectName: "dot"
+                    implicitWidth: 8
+                    implicitHeight: 8
+                    radius: 4
+                    color: control.connected ? Theme.ok : control.busy ? Theme.warn : Theme.border
+                }
+                Icon {
+                    objectName: "statusIcon"
+                    visible: name !== ""
+                    name: control.status === Connection.Reconnecting || control.overBle ? "bluetooth"
+                        : control.connected ? "usb" : ""
+                    color: Theme.textMuted
+                }
+                Text {
+                    id: statusText
+
+                    objectName: "statusText"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    font.pixelSize: 13
+                    color: Theme.textMuted
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    text: {
+                        switch (control.status) {
+                        case Connection.Connected:
+                            return control.compact ? "" : control.overBle ? I18n.t("conn.sectionBle") : control.label
+                        case Connection.Connecting:
+                            return I18n.t("conn.connecting")
+                        case Connection.Reconnecting:
+                            return I18n.t("conn.reconnecting")
+                        }
+                        return I18n.t("conn.disconnected")
+                    }
+                }
+            }
+        }
+
+        ActionButton {
+            id: cancelButton
+
+            objectName: "cancelButton"
+            visible: control.status === Connection.Reconnecting
+            text: I18n.t("common.cancel")
+            onClicked: ConnectionMenu.disconnectDevice()
+        }
+
+        ActionButton {
+            id: connectButton
+
+            objectName: "connectButton"
+            visible: control.status === Connection.Disconnected
+            primary: true
+            chevron: true
+            iconName: "plug"
+            text: I18n.t("conn.connect")
+            Accessible.role: Accessible.ButtonMenu
+            // Held down while its menu shows, as a menu button does.
+            Accessible.pressed: ConnectionMenu.open
+            onClicked: ConnectionMenu.toggle()
+        }
+
+        ActionButton {
+            id: disconnectButton
+
+            objectName: "disconnectButton"
+            visible: control.connected || control.status === Connection.Connecting
+            enabled: control.connected
+            iconName: "unplug"
+            text: control.compact ? "" : I18n.t("conn.disconnect")
+            Accessible.name: I18n.t("conn.disconnect")
+            ToolTip.text: I18n.t("conn.disconnect")
+            onClicked: ConnectionMenu.disconnectDevice()
+        }
+    }
+
+    // While the menu is open, the back action closes it.
+    property int backLayer: 0
+    function syncMenu() {
+        if (ConnectionMenu.open) {
+            if (!panel.opened)
+                panel.open()
+            if (!backLayer)
+                backLayer = BackStack.push(function () { ConnectionMenu.close() })
+        } else {
+            panel.close()
+            if (backLayer) {
+                BackStack.remove(backLayer)
+                backLayer = 0
+            }
+        }
+    }
+    Connections {
+        target: ConnectionMenu
+        function onOpenChanged() { control.syncMenu() }
+    }
+    Component.onCompleted: syncMenu()
+    Component.onDestruction: if (backLayer) BackStack.remove(backLayer)
+
+    Popup {
+        id: panel
+
+        objectName: "connectionMenu"
+        readonly property Item windowItem: control.Window.contentItem
+        readonly property real windowWidth: windowItem ? windowItem.width : 1000
+        readonly property real windowHeight: windowItem ? windowItem.height : 800
+        // The control's position in the window, taken when the menu opens.
+        property point origin: Qt.point(0, 0)
+
+        closePolicy: Popup.CloseOnPressOutsideParent
+        focus: true
+        padding: 6
+        width: control.compact ? windowWidth - 16
+                               : Math.max(280, Math.min(content.implicitWidth + leftPadding + rightPadding,
+                                                        420, windowWidth - 32))
+        height: Math.min(content.implicitHeight + topPadding + bottomPadding,
+                         control.compact ? windowHeight - 68 : windowHeight - origin.y - control.height - 16)
+        x: control.compact ? 8 - origin.x
+                           : Math.max(16 - origin.x, Math.min(control.width - width, windowWidth - 16 - width - origin.x))
+        y: control.compact ? 52 - origin.y : control.height + 6
+
+        onAboutToShow: origin = control.mapToItem(null, 0, 0)
+        onClosed: if (ConnectionMenu.open) ConnectionMenu.close()
+
+        background: Rectangle {
+            color: Theme.surface
+            radius: Theme.radius
+            border.color: Theme.border
+            Rectangle {
+                z: -1
+                anchors.fill: parent
+                anchors.topMargin: 2
+                anchors.leftMargin: -1
+                anchors.rightMargin: -1
+                anchors.bottomMargin: -3
+                radius: Theme.radius + 1
+                color: Qt.rgba(0, 0, 0, Theme.dark ? 0.4 : 0.1)
+            }
+        }
+
+        contentItem: Flickable {
+            id: scroller
+
+            clip: true
+            contentWidth: width
+            contentHeight: content.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            ColumnLayout {
+                id: content
+
+                width: scroller.width
+                spacing: 2
+
+                SectionHead {
+                    objectName: "usbHead"
+                    iconName: "usb"
+                    text: I18n.t("conn.detectedPorts")
+                    ToolButton {
+                        objectName: "refreshButton"
+                        iconName: "refresh"
+                        enabled: !ConnectionMenu.serialLoading
+                        title: I18n.t("conn.refresh")
+                        onClicked: ConnectionMenu.refreshPorts()
+                    }
+                }
+                Repeater {
+                    model: ConnectionMenu.serialCandidates
+                    EntryButton {
+                        required property var modelData
+                        candidate: modelData
+                        iconName: "usb"
+                    }
+                }
+                Hint {
+                    objectName: "noPorts"
+                    visible: ConnectionMenu.serialCandidates.length === 0 && !ConnectionMenu.serialLoading
+                    text: I18n.t("conn.noPorts")
+                }
+
+                SectionHead {
+                    objectName: "bleHead"
+                    Layout.topMargin: 8
+                    iconName: "bluetooth"
+                    text: I18n.t("conn.sectionBle")
+                    ToolButton {
+                        objectName: "scanButton"
+                        iconName: "scan"
+                        enabled: !ConnectionMenu.scanning
+                        spinning: ConnectionMenu.scanning
+                        title: I18n.t("conn.bleScan")
+                        onClicked: ConnectionMenu.scan()
+                    }
+                }
+                Repeater {
+                    model: ConnectionMenu.bluetoothCandidates
+                    EntryButton {
+                        required property var modelData
+                        candidate: modelData
+                        iconName: "bluetooth"
+                    }
+                }
+                Hint {
+                    objectName: "bleHint"
+                    visible: ConnectionMenu.bluetoothCandidates.length === 0
+                    text: ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
+                        : ConnectionMenu.adapterOff ? I18n.t("conn.bleOff")
+                        : I18n.t("conn.bleNone")
+                }
+            }
+        }
+    }
 }

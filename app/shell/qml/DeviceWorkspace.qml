@@ -1,4 +1,387 @@
+import Velmora.Shell
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 
+// The Device workspace: the page navigation (side column, or in the compact
+// layout a page list) and the page area, which shows each page only for the
+// connection states it works in.
 Item {
+    id: workspace
+
+    readonly property var pages: [
+        { id: "live", key: "nav.live", icon: "activity" },
+        { id: "params", key: "nav.params", icon: "sliders" },
+        { id: "settings", key: "nav.settings", icon: "gear" },
+        { id: "firmware", key: "nav.firmware", icon: "chip" }
+    ]
+    readonly property var current: pages.find(page => page.id === UiState.devicePage) || pages[0]
+    readonly property bool compact: LayoutState.compact
+    // The connection as the pages see it; caps is empty without protocol v2.
+    property bool connected: Connection.connected
+    property bool bootloader: Connection.identity !== undefined && Connection.identity.mode === "bootloader"
+    property bool v2: Connection.info !== undefined
+    property var caps: Connection.info !== undefined ? Connection.info.caps : []
+
+    function hasCap(name) {
+        return caps.indexOf(name) >= 0
+    }
+
+    // A bootloader can only take new firmware.
+    function followBootloader() {
+        if (bootloader) {
+            UiState.devicePage = "firmware"
+            UiState.deviceMenu = false
+        }
+    }
+
+    onBootloaderChanged: followBootloader()
+    Component.onCompleted: followBootloader()
+
+    // Compact: the list of device pages.
+    Rectangle {
+        objectName: "pageList"
+        anchors.fill: parent
+        visible: workspace.compact && UiState.deviceMenu
+        color: Theme.surface
+
+        ListView {
+            anchors.fill: parent
+            model: workspace.pages
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: true
+            Accessible.role: Accessible.List
+            Accessible.name: I18n.t("workspace.device")
+
+            delegate: ItemDelegate {
+                id: row
+
+                required property var modelData
+
+                width: ListView.view.width
+                implicitHeight: Math.max(56, implicitContentHeight + topPadding + bottomPadding)
+                leftPadding: 16
+                rightPadding: 16
+                text: I18n.t(modelData.key)
+                onClicked: UiState.go(modelData.id)
+
+                background: Rectangle {
+                    color: row.down ? Theme.surface2 : "transparent"
+                    border.width: row.visualFocus ? 2 : 0
+                    border.color: Theme.accent
+
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.border
+                    }
+                }
+
+                contentItem: RowLayout {
+                    spacing: 12
+
+                    Icon {
+                        name: row.modelData.icon
+                        size: 20
+                        color: Theme.textMuted
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.text
+                        color: Theme.text
+                        font.pixelSize: 15
+                        wrapMode: Text.Wrap
+                    }
+
+                    Icon {
+                        name: "chevron-right"
+                        size: 16
+                        color: Theme.textMuted
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        visible: !workspace.compact || !UiState.deviceMenu
+        spacing: 0
+
+        // Wide: the side navigation.
+        Rectangle {
+            objectName: "sideNav"
+            Layout.preferredWidth: 256
+            Layout.fillHeight: true
+            visible: !workspace.compact
+            color: Theme.surface
+
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                color: Theme.border
+            }
+
+            ScrollView {
+                anchors.fill: parent
+                anchors.rightMargin: 1
+                contentWidth: availableWidth
+
+                Column {
+                    width: parent.width
+                    padding: 8
+                    spacing: 2
+
+                    Repeater {
+                        model: workspace.pages
+
+                        delegate: AbstractButton {
+                            id: navButton
+
+                            required property var modelData
+                            readonly property bool selected: workspace.current.id === modelData.id
+
+                            width: parent.width - 16
+                            text: I18n.t(modelData.key)
+                            focusPolicy: Qt.StrongFocus
+                            padding: 10
+                            leftPadding: 12
+                            Accessible.role: Accessible.PageTab
+                            Accessible.checked: selected
+                            ToolTip.text: text
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 800
+                            onClicked: UiState.go(modelData.id)
+
+                            background: Rectangle {
+                                radius: Theme.radius
+                                color: navButton.selected ? Theme.accentSoft
+                                     : navButton.hovered ? Theme.surface2 : "transparent"
+                                border.width: navButton.visualFocus ? 2 : 0
+                                border.color: Theme.accent
+                            }
+
+                            contentItem: RowLayout {
+                                spacing: 10
+
+                                Icon {
+                                    name: navButton.modelData.icon
+                                    size: 18
+                                    color: navButton.selected ? Theme.accent : Theme.textMuted
+                                }
+
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: navButton.text
+                                    color: navButton.selected ? Theme.accent : Theme.text
+                                    font.pixelSize: 14
+                                    font.bold: navButton.selected
+                                    elide: Text.ElideRight
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // Compact: the page head stays above the scrolling page.
+            RowLayout {
+                objectName: "pageHead"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.bottomMargin: 4
+                visible: workspace.compact
+                spacing: 10
+
+                RoundButton {
+                    id: backButton
+
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    padding: 0
+                    icon.source: "qrc:/velmora/icons/arrow-left.svg"
+                    icon.width: 20
+                    icon.height: 20
+                    icon.color: Theme.text
+                    flat: true
+                    Accessible.name: I18n.t("common.back")
+                    ToolTip.text: I18n.t("common.back")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 800
+                    onClicked: UiState.deviceMenu = true
+
+                    background: Rectangle {
+                        radius: 20
+                        color: backButton.down ? Theme.border : Theme.surface2
+                        border.width: backButton.visualFocus ? 2 : 0
+                        border.color: Theme.accent
+                    }
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: I18n.t(workspace.current.key)
+                    color: Theme.text
+                    font.pixelSize: 17
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.Heading
+                }
+            }
+
+            ScrollView {
+                id: pageArea
+
+                readonly property int sidePad: workspace.compact ? 12 : 20
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+
+                Loader {
+                    objectName: "page"
+                    x: pageArea.sidePad
+                    y: workspace.compact ? 8 : 20
+                    width: pageArea.availableWidth - 2 * pageArea.sidePad
+                    sourceComponent: workspace.pageFor(workspace.current.id)
+                }
+            }
+        }
+    }
+
+    // Which view the page area shows for the page and the connection state.
+    function pageFor(id) {
+        if (!connected)
+            return needDevice
+        if (bootloader)
+            return id === "firmware" ? firmwarePage : bootloaderNotice
+        if (id === "live")
+            return livePage
+        if (id === "params")
+            return v2 && (hasCap("speed") || hasCap("probe") || hasCap("cfg"))
+                ? paramsPage : paramsNotice
+        if (id === "settings")
+            return settingsPage
+        return firmwarePage
+    }
+
+    Component {
+        id: needDevice
+
+        NeedDeviceCard {
+            objectName: "needDevice"
+        }
+    }
+
+    Component {
+        id: bootloaderNotice
+
+        Notice {
+            objectName: "bootloaderNotice"
+            text: I18n.t("page.bootloader")
+        }
+    }
+
+    Component {
+        id: paramsNotice
+
+        Notice {
+            objectName: "paramsNotice"
+            text: I18n.t("params.needV2")
+        }
+    }
+
+    Component {
+        id: livePage
+
+        PagePlaceholder {
+            objectName: "livePage"
+            title: I18n.t("nav.live")
+        }
+    }
+
+    Component {
+        id: paramsPage
+
+        PagePlaceholder {
+            objectName: "paramsPage"
+            title: I18n.t("nav.params")
+        }
+    }
+
+    Component {
+        id: settingsPage
+
+        Column {
+            objectName: "settingsPage"
+            spacing: 12
+
+            PagePlaceholder {
+                width: parent.width
+                title: I18n.t("nav.settings")
+            }
+
+            Notice {
+                objectName: "cfgNotice"
+                width: parent.width
+                visible: !workspace.hasCap("cfg")
+                text: I18n.t("cfg.needV2")
+            }
+        }
+    }
+
+    Component {
+        id: firmwarePage
+
+        PagePlaceholder {
+            objectName: "firmwarePage"
+            title: I18n.t("nav.firmware")
+        }
+    }
+
+    // A page's explanation of why it cannot work with this gauge.
+    component Notice: Rectangle {
+        property alias text: label.text
+
+        implicitHeight: label.implicitHeight + 28
+        radius: Theme.radius
+        color: Theme.surface
+        border.color: Theme.border
+
+        Icon {
+            id: mark
+
+            x: 14
+            y: 14
+            name: "info"
+            size: 18
+            color: Theme.warn
+        }
+
+        Text {
+            id: label
+
+            anchors.left: mark.right
+            anchors.leftMargin: 10
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            y: 14
+            color: Theme.text
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+    }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.impl as Impl
+import Velmora.Shell
 
 // One icon of the program's line set (app/assets/icons), tinted with `color`.
 Item {

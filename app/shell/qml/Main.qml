@@ -1,6 +1,6 @@
+import Velmora.Shell
 import QtQuick
 import QtQuick.Controls
-import Velmora.Shell
 
 ApplicationWindow {
     id: window
@@ -12,6 +12,12 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     color: Theme.bg
+
+    onWidthChanged: LayoutState.setWindowWidth(width)
+    Component.onCompleted: {
+        LayoutState.setWindowWidth(width)
+        Theme.styleControls(window)
+    }
 
     AppRoot {
         anchors.fill: parent

@@ -1,4 +1,406 @@
+import Velmora.Shell
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl as Impl
+import QtQuick.Layouts
 
-Item {
+// The header's settings button and its popup: language, theme and the About box.
+AbstractButton {
+    id: gear
+
+    readonly property alias popup: popup
+    property int backLayer: 0
+
+    function toggle() {
+        if (popup.opened)
+            popup.close()
+        else
+            popup.open()
+    }
+
+    implicitWidth: 32
+    implicitHeight: 32
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    onClicked: toggle()
+    Component.onDestruction: if (backLayer) BackStack.remove(backLayer)
+    Keys.onReturnPressed: toggle()
+    Keys.onEnterPressed: toggle()
+
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: I18n.t("settings.title")
+    // Qt 6.4 has no expanded state for items; checked stands for it.
+    Accessible.checkable: true
+    Accessible.checked: popup.opened
+
+    ToolTip.text: I18n.t("settings.title")
+    ToolTip.visible: hovered && !popup.opened
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: Theme.radius
+        color: gear.down || gear.hovered || popup.opened ? Theme.surface2 : "transparent"
+        border.width: gear.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+
+    contentItem: Item {
+        Icon {
+            anchors.centerIn: parent
+            name: "gear"
+            size: 18
+            color: Theme.text
+        }
+    }
+
+    Popup {
+        id: popup
+
+        objectName: "settingsPopup"
+
+        readonly property bool compact: LayoutState.compact
+        readonly property int windowWidth: gear.Window.width
+        readonly property int windowHeight: gear.Window.height
+        // Compact: fixed to the window, 52 px from the top and 8 px from the sides.
+        readonly property point compactOrigin: {
+            windowWidth; windowHeight; compact; placeTick
+            return gear.mapFromItem(null, 8, 52)
+        }
+        property int placeTick: 0
+        readonly property real maxHeight: {
+            placeTick
+            return compact ? windowHeight - 68 : windowHeight - gear.mapToItem(null, 0, gear.height + 6).y - 8
+        }
+
+        // Scrolls the content so that a focused control is in view.
+        function ensureVisible(item) {
+            const top = item.mapToItem(content, 0, 0).y
+            if (top < flick.contentY)
+                flick.contentY = top
+            else if (top + item.height > flick.contentY + flick.height)
+                flick.contentY = top + item.height - flick.height
+        }
+
+        parent: gear
+        x: compact ? compactOrigin.x : gear.width - width
+        y: compact ? compactOrigin.y : gear.height + 6
+        width: compact ? windowWidth - 16 : 290
+        height: Math.min(implicitHeight, Math.max(maxHeight, 120))
+        padding: 14
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+        onAboutToShow: {
+            placeTick++
+            flick.contentY = 0
+        }
+        onOpened: gear.backLayer = BackStack.push(() => popup.close())
+        onClosed: {
+            if (gear.backLayer) {
+                BackStack.remove(gear.backLayer)
+                gear.backLayer = 0
+            }
+            // Focus left inside the closed popup (or dropped) returns to the button.
+            let focused = gear.Window.activeFocusItem
+            while (focused && focused !== flick)
+                focused = focused.parent
+            if (focused || !gear.Window.activeFocusItem || gear.Window.activeFocusItem === gear.Window.contentItem)
+                gear.forceActiveFocus()
+        }
+
+        background: Rectangle {
+            color: Theme.surface
+            border.color: Theme.border
+            radius: Theme.radius
+
+            // A soft shadow: a few widening translucent layers behind the card.
+            Repeater {
+                model: 4
+
+                Rectangle {
+                    required property int index
+
+                    z: -1
+                    anchors.fill: parent
+                    anchors.margins: -(index + 1) * 2
+                    anchors.topMargin: -(index + 1) * 2 + 3
+                    radius: Theme.radius + (index + 1) * 2
+                    color: "#000000"
+                    opacity: Theme.dark ? 0.10 : 0.035
+                }
+            }
+        }
+
+        contentItem: Flickable {
+            id: flick
+
+            implicitHeight: content.implicitHeight
+            contentWidth: width
+            contentHeight: content.implicitHeight
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            Accessible.role: Accessible.Dialog
+            Accessible.name: I18n.t("settings.title")
+
+            ScrollBar.vertical: ScrollBar {
+                policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
+
+            ColumnLayout {
+                id: content
+
+                width: flick.width
+                spacing: 12
+
+                Text {
+                    text: I18n.t("settings.title")
+                    color: Theme.text
+                    font.pixelSize: 15
+                    font.bold: true
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Text {
+                        id: languageLabel
+
+                        text: I18n.t("lang.label")
+                        color: Theme.text
+                        font.pixelSize: 14
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                    }
+
+                    ComboBox {
+                        id: languageBox
+
+                        objectName: "languageBox"
+                        model: I18n.languageChoices
+                        textRole: "name"
+                        valueRole: "id"
+                        currentIndex: {
+                            const choices = I18n.languageChoices
+                            for (let i = 0; i < choices.length; ++i) {
+                                if (choices[i].id === I18n.locale)
+                                    return i
+                            }
+                            return -1
+                        }
+                        font.pixelSize: 14
+                        Layout.preferredWidth: 150
+                        Accessible.name: languageLabel.text
+                        onActivated: index => I18n.setLocale(valueAt(index))
+                        onActiveFocusChanged: if (activeFocus) popup.ensureVisible(languageBox)
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Text {
+                        id: themeLabel
+
+                        text: I18n.t("settings.theme")
+                        color: Theme.text
+                        font.pixelSize: 14
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                    }
+
+                    // Segmented radio group; arrow keys move the choice.
+                    Rectangle {
+                        implicitWidth: segments.implicitWidth + 6
+                        implicitHeight: segments.implicitHeight + 6
+                        radius: Theme.radius
+                        color: Theme.surface2
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: themeLabel.text
+
+                        Row {
+                            id: segments
+
+                            anchors.centerIn: parent
+                            spacing: 2
+
+                            Repeater {
+                                id: themeButtons
+
+                                model: [
+                                    { id: "system", key: "theme.system", icon: "monitor" },
+                                    { id: "light", key: "theme.light", icon: "sun" },
+                                    { id: "dark", key: "theme.dark", icon: "moon" }
+                                ]
+
+                                delegate: AbstractButton {
+                                    id: segment
+
+                                    required property var modelData
+                                    required property int index
+                                    readonly property bool selected: Settings.theme === modelData.id
+
+                                    function choose(step) {
+                                        const count = themeButtons.count
+                                        const next = themeButtons.itemAt((index + step + count) % count)
+                                        next.forceActiveFocus(Qt.TabFocusReason)
+                                        Settings.setTheme(next.modelData.id)
+                                    }
+
+                                    objectName: "theme." + modelData.id
+                                    implicitWidth: 36
+                                    implicitHeight: 28
+                                    focusPolicy: Qt.StrongFocus
+                                    hoverEnabled: true
+                                    onClicked: Settings.setTheme(modelData.id)
+                                    Keys.onReturnPressed: Settings.setTheme(modelData.id)
+                                    Keys.onEnterPressed: Settings.setTheme(modelData.id)
+                                    Keys.onLeftPressed: choose(-1)
+                                    Keys.onRightPressed: choose(1)
+                                    onActiveFocusChanged: if (activeFocus) popup.ensureVisible(segment)
+
+                                    Accessible.role: Accessible.RadioButton
+                                    Accessible.name: I18n.t(modelData.key)
+                                    Accessible.checkable: true
+                                    Accessible.checked: selected
+
+                                    ToolTip.text: I18n.t(modelData.key)
+                                    ToolTip.visible: hovered || visualFocus
+                                    ToolTip.delay: hovered ? 600 : 0
+
+                                    background: Rectangle {
+                                        radius: Theme.radius - 2
+                                        color: segment.selected ? Theme.surface : "transparent"
+                                        border.width: segment.visualFocus ? 2 : (segment.selected ? 1 : 0)
+                                        border.color: segment.visualFocus ? Theme.accent : Theme.border
+                                    }
+
+                                    contentItem: Item {
+                                        Icon {
+                                            anchors.centerIn: parent
+                                            name: segment.modelData.icon
+                                            size: 16
+                                            color: segment.selected ? Theme.accent
+                                                 : segment.hovered ? Theme.text : Theme.textMuted
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    spacing: 4
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: I18n.t("about.title")
+
+                    Text {
+                        text: I18n.t("appName")
+                        color: Theme.text
+                        font.pixelSize: 14
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+
+                    Text {
+                        text: I18n.t("about.version", { version: Settings.version })
+                        color: Theme.textMuted
+                        font.pixelSize: 12
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+
+                    AbstractButton {
+                        id: siteLink
+
+                        objectName: "siteLink"
+                        Layout.alignment: Qt.AlignHCenter
+                        focusPolicy: Qt.StrongFocus
+                        hoverEnabled: true
+                        padding: 2
+                        onClicked: Settings.openProgramPage()
+                        Keys.onReturnPressed: Settings.openProgramPage()
+                        Keys.onEnterPressed: Settings.openProgramPage()
+                        onActiveFocusChanged: if (activeFocus) popup.ensureVisible(siteLink)
+                        Accessible.role: Accessible.Link
+                        Accessible.name: I18n.t("about.site")
+                        Accessible.description: Settings.programPage
+
+                        HoverHandler {
+                            cursorShape: Qt.PointingHandCursor
+                        }
+
+                        background: Rectangle {
+                            radius: 4
+                            color: "transparent"
+                            border.width: siteLink.visualFocus ? 2 : 0
+                            border.color: Theme.accent
+                        }
+
+                        contentItem: Row {
+                            spacing: 4
+
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: I18n.t("about.site")
+                                color: Theme.accent
+                                font.pixelSize: 12
+                                font.underline: siteLink.hovered
+                            }
+
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "external-link"
+                                size: 12
+                                color: Theme.accent
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        Layout.bottomMargin: 8
+                        implicitHeight: 1
+                        color: Theme.border
+                    }
+
+                    Impl.IconImage {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 96
+                        Layout.preferredHeight: 32
+                        source: "qrc:/velmora/icons/logo.svg"
+                        sourceSize: Qt.size(96, 32)
+                        color: Theme.accent
+                        Accessible.ignored: true
+                    }
+
+                    Text {
+                        text: I18n.t("about.developer")
+                        color: Theme.text
+                        font.pixelSize: 12
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+
+                    Text {
+                        text: I18n.t("about.tagline")
+                        color: Theme.textMuted
+                        font.pixelSize: 12
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
 }

@@ -17,11 +17,12 @@
 
 #include <QtQml/qqmlregistration.h>
 
-struct I18nSingleton
+// Views use the I18n wrapper (I18n.qml), whose bindings follow language changes.
+struct LocalizationSingleton
 {
     Q_GADGET
     QML_FOREIGN(Localization)
-    QML_NAMED_ELEMENT(I18n)
+    QML_NAMED_ELEMENT(Localization)
     QML_SINGLETON
 public:
     static Localization *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<Localization>::create(qml, js); }

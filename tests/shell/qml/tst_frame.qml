@@ -1,12 +1,144 @@
+import Velmora.Shell
 import QtQuick
 import QtTest
-import Velmora.Shell
 
 TestCase {
-    name: "Frame"
+    id: testCase
 
-    function test_singletonsReachTheViews() {
-        compare(UiState.workspace, "device")
-        compare(I18n.t("appName"), "Velmora")
+    name: "Frame"
+    width: 1100
+    height: 720
+    visible: true
+    when: windowShown
+
+    function init() {
+        UiState.workspace = "device"
+        UiState.devicePage = "live"
+        UiState.deviceMenu = true
+        LayoutState.setWindowWidth(1100)
+    }
+
+    function makeFrame() {
+        const frame = Qt.createComponent("qrc:/Velmora/Shell/AppRoot.qml")
+        verify(frame.status === Component.Ready, frame.errorString())
+        const root = createTemporaryObject(frame, testCase, { width: testCase.width, height: testCase.height })
+        verify(root)
+        return root
+    }
+
+    function shown(item) {
+        for (let at = item; at; at = at.parent) {
+            if (!at.visible)
+                return false
+        }
+        return true
+    }
+
+    function page(root) {
+        return findChild(root, "page").item
+    }
+
+    function test_narrowingSwitchesToTheCompactLayoutAtOnce() {
+        const root = makeFrame()
+        verify(shown(findChild(root, "brandAndSwitch")))
+        verify(!shown(findChild(root, "workspaceTabs")))
+        verify(shown(findChild(root, "sideNav")))
+        verify(!shown(findChild(root, "pageList")))
+
+        LayoutState.setWindowWidth(760)
+        verify(!shown(findChild(root, "brandAndSwitch")))
+        verify(shown(findChild(root, "workspaceTabs")))
+        verify(shown(findChild(root, "pageList")))
+        verify(!shown(findChild(root, "sideNav")))
+        verify(!shown(findChild(root, "pageHead")))
+
+        // A chosen page replaces the list and shows its head with the back button.
+        UiState.go("firmware")
+        verify(!shown(findChild(root, "pageList")))
+        verify(shown(findChild(root, "pageHead")))
+        compare(page(root).objectName, "needDevice")
+    }
+
+    function test_goFromStorageOpensThePageDirectly() {
+        LayoutState.setWindowWidth(390)
+        const root = makeFrame()
+        UiState.workspace = "storage"
+        const area = findChild(root, "workspace")
+        compare(area.item.objectName, "storageWorkspace")
+        UiState.go("params", "probes")
+        verify(area.item.objectName !== "storageWorkspace")
+        verify(shown(findChild(root, "pageHead")))
+        verify(!shown(findChild(root, "pageList")))
+        UiState.focus = null
+    }
+
+    function test_unknownPageShowsLive() {
+        const root = makeFrame()
+        const workspace = findChild(root, "workspace").item
+        workspace.connected = true
+        UiState.devicePage = "bogus"
+        compare(workspace.current.id, "live")
+        compare(page(root).objectName, "livePage")
+    }
+
+    function test_pageFollowsTheConnection_data() {
+        return [
+            { tag: "live, not connected", page: "live", connected: false, boot: false, v2: false, caps: [], shows: "needDevice" },
+            { tag: "firmware, not connected", page: "firmware", connected: false, boot: false, v2: false, caps: [], shows: "needDevice" },
+            { tag: "live, bootloader", page: "live", connected: true, boot: true, v2: false, caps: [], shows: "bootloaderNotice" },
+            { tag: "settings, bootloader", page: "settings", connected: true, boot: true, v2: false, caps: [], shows: "bootloaderNotice" },
+            { tag: "firmware, bootloader", page: "firmware", connected: true, boot: true, v2: false, caps: [], shows: "firmwarePage" },
+            { tag: "live, v1", page: "live", connected: true, boot: false, v2: false, caps: [], shows: "livePage" },
+            { tag: "params, v1", page: "params", connected: true, boot: false, v2: false, caps: [], shows: "paramsNotice" },
+            { tag: "params, v2 storage only", page: "params", connected: true, boot: false, v2: true, caps: ["prj", "metr"], shows: "paramsNotice" },
+            { tag: "params, v2 probes", page: "params", connected: true, boot: false, v2: true, caps: ["probe"], shows: "paramsPage" },
+            { tag: "params, v2 settings", page: "params", connected: true, boot: false, v2: true, caps: ["cfg"], shows: "paramsPage" },
+            { tag: "settings, v1", page: "settings", connected: true, boot: false, v2: false, caps: [], shows: "settingsPage", cfgNotice: true },
+            { tag: "settings, v2 cfg", page: "settings", connected: true, boot: false, v2: true, caps: ["cfg"], shows: "settingsPage", cfgNotice: false },
+            { tag: "firmware, v1", page: "firmware", connected: true, boot: false, v2: false, caps: [], shows: "firmwarePage" }
+        ]
+    }
+
+    function test_pageFollowsTheConnection(data) {
+        const root = makeFrame()
+        const workspace = findChild(root, "workspace").item
+        workspace.connected = data.connected
+        workspace.v2 = data.v2
+        workspace.caps = data.caps
+        workspace.bootloader = data.boot
+        // Chosen after the connection, so that a bootloader's switch to firmware is past.
+        UiState.devicePage = data.page
+        const shownPage = page(root)
+        compare(shownPage.objectName, data.shows)
+        if (data.cfgNotice !== undefined)
+            compare(findChild(shownPage, "cfgNotice").visible, data.cfgNotice)
+    }
+
+    function test_bootloaderForcesTheFirmwarePage() {
+        LayoutState.setWindowWidth(390)
+        const root = makeFrame()
+        const workspace = findChild(root, "workspace").item
+        workspace.connected = true
+        workspace.bootloader = true
+        compare(UiState.devicePage, "firmware")
+        verify(!UiState.deviceMenu)
+        compare(page(root).objectName, "firmwarePage")
+    }
+
+    function test_keyboardMovesBetweenWorkspacesAndPages() {
+        const root = makeFrame()
+        const nav = findChild(root, "sideNav")
+        // Tab reaches the workspace switch first, then the page buttons.
+        let target = null
+        for (let i = 0; i < 20 && !target; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = root.Window.activeFocusItem
+            if (item && item.text === I18n.t("nav.settings"))
+                target = item
+        }
+        verify(target, "the settings page button takes keyboard focus")
+        keyClick(Qt.Key_Space)
+        compare(UiState.devicePage, "settings")
+        verify(nav.visible)
     }
 }

@@ -1,0 +1,92 @@
+#include "screenshot.h"
+
+#include "localization.h"
+#include "uistate.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cstring>
+
+namespace {
+
+// Time given to views that fill in after the first frame (device data, lists).
+constexpr int kSettleMs = 600;
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+bool wantsScreenshot(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 || std::strncmp(argv[i], "--screenshot=", 13) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::variant<std::optional<Screenshot>, QString> parseScreenshotOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption(QStringLiteral("demo")));
+    for (const char *name : {"screenshot", "size", "lang", "theme", "workspace", "page"})
+        parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
+    if (!parser.parse(arguments))
+        return parser.errorText();
+    if (!parser.isSet(QStringLiteral("screenshot")))
+        return std::optional<Screenshot>();
+
+    Screenshot shot;
+    shot.file = parser.value(QStringLiteral("screenshot"));
+    if (parser.isSet(QStringLiteral("size"))) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d{3,5})x(\\d{3,5})$"));
+        const auto match = pattern.match(parser.value(QStringLiteral("size")));
+        if (!match.hasMatch())
+            return translate(QStringLiteral("shot.badSize"));
+        shot.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    // The option's value when it is one of `allowed`; the problem otherwise.
+    std::optional<QString> problem;
+    const auto choice = [&](const QString &name, const QStringList &allowed, QString &into) {
+        if (problem || !parser.isSet(name))
+            return;
+        into = parser.value(name);
+        if (!allowed.contains(into)) {
+            problem = translate(QStringLiteral("shot.badChoice"), {{QStringLiteral("option"), QStringLiteral("--") + name},
+                                                                   {QStringLiteral("values"), allowed.join(QStringLiteral(", "))}});
+        }
+    };
+    choice(QStringLiteral("lang"), Localization::languages(), shot.lang);
+    choice(QStringLiteral("theme"), {QStringLiteral("light"), QStringLiteral("dark")}, shot.theme);
+    choice(QStringLiteral("workspace"), {QStringLiteral("device"), QStringLiteral("storage")}, shot.workspace);
+    choice(QStringLiteral("page"), UiState::devicePages(), shot.page);
+    if (problem)
+        return *problem;
+    return std::optional<Screenshot>(shot);
+}
+
+std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot)
+{
+    window.resize(shot.size);
+    settle(kSettleMs);
+    const QImage image = window.grabWindow();
+    if (image.isNull())
+        return translate(QStringLiteral("shot.notDrawn"));
+    if (image.size() != shot.size * window.devicePixelRatio()) {
+        return translate(QStringLiteral("shot.wrongSize"),
+                         {{QStringLiteral("width"), image.width()}, {QStringLiteral("height"), image.height()}});
+    }
+    if (!image.save(shot.file, "PNG"))
+        return translate(QStringLiteral("shot.cannotWrite"), {{QStringLiteral("file"), QDir::toNativeSeparators(shot.file)}});
+    return std::nullopt;
+}
