@@ -10,3 +10,16 @@ QString AppError::name() const
 {
     return QStringLiteral("AppError");
 }
+
+QString errorMessage(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
+}

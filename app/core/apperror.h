@@ -19,3 +19,7 @@ private:
     QString m_message;
     QByteArray m_what;
 };
+
+// The message of any failure: an AppError's message(), another exception's
+// what(), empty for anything else.
+QString errorMessage(const std::exception_ptr &failure);

@@ -4,23 +4,6 @@
 #include "detachedtask.h"
 #include "linkerrors.h"
 
-namespace {
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
-} // namespace
-
 ConnectionManager::ConnectionManager(Clock &clock, Connector connector, DeviceCandidate::Reconnect defaultReconnect,
                                      QObject *parent)
     : QObject(parent)
@@ -153,7 +136,7 @@ QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt
     }
     if (failure) {
         cleanUp();
-        setError(LinkError::connectFailed(failureText(failure)));
+        setError(LinkError::connectFailed(errorMessage(failure)));
         co_return false;
     }
     adopt(client);
@@ -283,7 +266,7 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
         try {
             transport = co_await m_reconnect(lost.sn);
         } catch (...) {
-            lastMessage = failureText(std::current_exception());
+            lastMessage = errorMessage(std::current_exception());
         }
         if (!self)
             co_return false;

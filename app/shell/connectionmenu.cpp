@@ -13,18 +13,6 @@
 
 namespace {
 
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
 
 QString signalName(const std::optional<int> &rssi)
 {
@@ -201,7 +189,7 @@ QCoro::Task<> ConnectionMenu::startScan()
     if (failure) {
         m_scanWindow.stop();
         setScanning(false);
-        reportFailure(failureText(failure));
+        reportFailure(errorMessage(failure));
     }
     setScanGuard(false);
 }
@@ -225,7 +213,7 @@ QCoro::Task<> ConnectionMenu::connectCandidate(QString id)
         transport = co_await candidate->open();
     } catch (...) {
         if (self)
-            reportFailure(failureText(std::current_exception()));
+            reportFailure(errorMessage(std::current_exception()));
         co_return;
     }
     if (!self)

@@ -1,5 +1,6 @@
 #include "settingsstore.h"
 
+#include "apperror.h"
 #include "detachedtask.h"
 #include "hostcommands.h"
 #include "keyvaluestore.h"
@@ -139,10 +140,6 @@ void SettingsStore::openProgramPage()
         return;
     }
     startDetached(openLink(*m_commands, programPage()), [](std::exception_ptr failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            qWarning("open_link: %s", error.what());
-        }
+        qWarning("open_link: %s", qUtf8Printable(errorMessage(failure)));
     });
 }

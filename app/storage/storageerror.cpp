@@ -44,9 +44,7 @@ QString storageErrorText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const StorageError &e) {
         return storageText(e);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return errorMessage(std::current_exception());
     }
 }
