@@ -64,69 +64,16 @@ Rectangle {
             }
 
             // The workspace switch: a segmented pair with the chosen one raised.
-            Rectangle {
-                implicitWidth: segments.implicitWidth + 6
-                implicitHeight: segments.implicitHeight + 6
-                radius: Theme.radius
-                color: Theme.surface2
+            SegmentedControl {
+                segmentRole: Accessible.PageTab
+                current: UiState.workspace
                 Accessible.role: Accessible.PageTabList
                 Accessible.name: I18n.t("workspace.nav")
-
-                Row {
-                    id: segments
-
-                    anchors.centerIn: parent
-                    spacing: 2
-
-                    Repeater {
-                        model: [
-                            { id: "device", key: "workspace.device", icon: "handheld" },
-                            { id: "storage", key: "workspace.storage", icon: "database" }
-                        ]
-
-                        delegate: AbstractButton {
-                            id: segment
-
-                            required property var modelData
-                            readonly property bool current: UiState.workspace === modelData.id
-
-                            text: I18n.t(modelData.key)
-                            focusPolicy: Qt.StrongFocus
-                            leftPadding: 12
-                            rightPadding: 12
-                            topPadding: 5
-                            bottomPadding: 5
-                            Accessible.role: Accessible.PageTab
-                            Accessible.checked: current
-                            onClicked: UiState.workspace = modelData.id
-
-                            background: Rectangle {
-                                radius: Theme.radius - 2
-                                color: segment.current ? Theme.surface : "transparent"
-                                border.width: segment.visualFocus ? 2 : (segment.current ? 1 : 0)
-                                border.color: segment.visualFocus ? Theme.accent : Theme.border
-                            }
-
-                            contentItem: Row {
-                                spacing: 6
-
-                                Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: segment.modelData.icon
-                                    size: 16
-                                    color: segment.current ? Theme.text : Theme.textMuted
-                                }
-
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: segment.text
-                                    color: segment.current ? Theme.text : Theme.textMuted
-                                    font.pixelSize: 14
-                                }
-                            }
-                        }
-                    }
-                }
+                options: [
+                    { id: "device", key: "workspace.device", icon: "handheld" },
+                    { id: "storage", key: "workspace.storage", icon: "database" }
+                ]
+                onChosen: id => UiState.workspace = id
             }
         }
 

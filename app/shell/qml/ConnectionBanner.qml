@@ -42,57 +42,26 @@ Rectangle {
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
-        Button {
+        AppButton {
             id: retryButton
 
             objectName: "retryButton"
             visible: !!banner.error && banner.error.retry === true
+            danger: true
             text: I18n.t("conn.retry")
-            focusPolicy: Qt.StrongFocus
             font.pixelSize: 13
             padding: 5
-            leftPadding: 12
-            rightPadding: 12
             onClicked: ConnectionMenu.retryConnection()
-            contentItem: Text {
-                text: retryButton.text
-                font: retryButton.font
-                color: Theme.danger
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: Theme.radius
-                color: retryButton.down ? Qt.darker(Theme.dangerSoft, 1.1) : retryButton.hovered ? Theme.surface : "transparent"
-                border.color: Theme.danger
-                border.width: retryButton.visualFocus ? 2 : 1
-            }
         }
-        AbstractButton {
+        IconButton {
             id: closeButton
 
             objectName: "closeButton"
-            implicitWidth: 28
-            implicitHeight: 28
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
+            iconName: "close"
+            iconColor: Theme.danger
+            title: "×"
             text: "×"
-            Accessible.role: Accessible.Button
-            Accessible.name: "×"
             onClicked: Connection.clearError()
-            contentItem: Text {
-                text: closeButton.text
-                font.pixelSize: 20
-                color: Theme.danger
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: 6
-                color: closeButton.hovered ? Theme.surface : "transparent"
-                border.width: closeButton.visualFocus ? 2 : 0
-                border.color: Theme.danger
-            }
         }
     }
 }

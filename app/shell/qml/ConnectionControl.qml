@@ -22,56 +22,6 @@ Item {
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
 
-    // A flat button with a 16-pixel icon and an optional text.
-    component ActionButton: Button {
-        id: button
-
-        property string iconName
-        property bool primary: false
-        property bool chevron: false
-
-        focusPolicy: Qt.StrongFocus
-        padding: 6
-        leftPadding: text ? 12 : 8
-        rightPadding: text || chevron ? 12 : 8
-        font.pixelSize: 14
-        hoverEnabled: true
-        opacity: enabled ? 1 : 0.5
-        ToolTip.delay: 600
-        ToolTip.visible: hovered && ToolTip.text !== ""
-
-        contentItem: RowLayout {
-            spacing: 6
-            Icon {
-                name: button.iconName
-                visible: button.iconName !== ""
-                color: label.color
-            }
-            Text {
-                id: label
-                text: button.text
-                visible: text !== ""
-                font: button.font
-                color: button.primary ? Theme.accentContrast : Theme.text
-                elide: Text.ElideRight
-            }
-            Icon {
-                name: "chevron-down"
-                size: 12
-                visible: button.chevron
-                color: label.color
-            }
-        }
-        background: Rectangle {
-            implicitHeight: 32
-            radius: Theme.radius
-            color: button.primary ? (button.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent)
-                                  : (button.down ? Theme.border : button.hovered ? Theme.surface2 : Theme.surface)
-            border.width: button.visualFocus ? 2 : button.primary ? 0 : 1
-            border.color: button.visualFocus ? (button.primary ? Theme.text : Theme.accent) : Theme.border
-        }
-    }
-
     // A head of the menu: icon, small capitals, tools at the right.
     component SectionHead: RowLayout {
         id: head
@@ -100,48 +50,6 @@ Item {
         }
         Row {
             id: toolRow
-        }
-    }
-
-    // An icon button of a section head, titled by its tooltip.
-    component ToolButton: AbstractButton {
-        id: tool
-
-        property string iconName
-        property string title
-        property bool spinning: false
-
-        implicitWidth: 28
-        implicitHeight: 28
-        focusPolicy: Qt.StrongFocus
-        hoverEnabled: true
-        Accessible.role: Accessible.Button
-        Accessible.name: title
-        ToolTip.text: title
-        ToolTip.delay: 600
-        ToolTip.visible: hovered
-
-        contentItem: Item {
-            Icon {
-                id: glyph
-                anchors.centerIn: parent
-                name: tool.iconName
-                color: tool.enabled || tool.spinning ? Theme.text : Theme.textMuted
-                RotationAnimator on rotation {
-                    running: tool.spinning
-                    from: 0
-                    to: 360
-                    duration: 1000
-                    loops: Animation.Infinite
-                    onRunningChanged: if (!running) glyph.rotation = 0
-                }
-            }
-        }
-        background: Rectangle {
-            radius: 6
-            color: tool.hovered && tool.enabled ? Theme.surface2 : "transparent"
-            border.width: tool.visualFocus ? 2 : 0
-            border.color: Theme.accent
         }
     }
 
@@ -293,7 +201,7 @@ Item {
             }
         }
 
-        ActionButton {
+        AppButton {
             id: cancelButton
 
             objectName: "cancelButton"
@@ -302,7 +210,7 @@ Item {
             onClicked: ConnectionMenu.disconnectDevice()
         }
 
-        ActionButton {
+        AppButton {
             id: connectButton
 
             objectName: "connectButton"
@@ -317,7 +225,7 @@ Item {
             onClicked: ConnectionMenu.toggle()
         }
 
-        ActionButton {
+        AppButton {
             id: disconnectButton
 
             objectName: "disconnectButton"
@@ -414,7 +322,7 @@ Item {
                     objectName: "usbHead"
                     iconName: "usb"
                     text: I18n.t("conn.detectedPorts")
-                    ToolButton {
+                    IconButton {
                         objectName: "refreshButton"
                         iconName: "refresh"
                         enabled: !ConnectionMenu.serialLoading
@@ -441,7 +349,7 @@ Item {
                     Layout.topMargin: 8
                     iconName: "bluetooth"
                     text: I18n.t("conn.sectionBle")
-                    ToolButton {
+                    IconButton {
                         objectName: "scanButton"
                         iconName: "scan"
                         enabled: !ConnectionMenu.scanning

@@ -288,13 +288,13 @@ Item {
                     Layout.topMargin: 6
                     spacing: 8
 
-                    DialogButton {
+                    AppButton {
                         objectName: "dialogCancel"
                         text: I18n.t("common.cancel")
                         onClicked: host.cancel()
                     }
 
-                    DialogButton {
+                    AppButton {
                         id: okButton
 
                         objectName: "dialogOk"
@@ -306,37 +306,6 @@ Item {
                     }
                 }
             }
-        }
-    }
-
-    component DialogButton: Button {
-        id: button
-
-        property bool primary: false
-        property bool danger: false
-        readonly property color fill: danger ? Theme.danger : Theme.accent
-
-        padding: 8
-        leftPadding: 16
-        rightPadding: 16
-        opacity: enabled ? 1 : 0.5
-
-        contentItem: Text {
-            text: button.text
-            font: button.font
-            color: button.primary ? Theme.accentContrast : Theme.text
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-        }
-
-        background: Rectangle {
-            implicitHeight: 34
-            radius: Theme.radius - 2
-            color: button.primary ? (button.down ? Qt.darker(button.fill, 1.15) : button.fill)
-                : (button.down ? Theme.border : Theme.surface2)
-            border.color: button.visualFocus ? Theme.text : (button.primary ? button.fill : Theme.border)
-            border.width: button.visualFocus ? 2 : 1
         }
     }
 }

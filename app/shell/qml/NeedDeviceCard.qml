@@ -74,12 +74,14 @@ Item {
                 color: Theme.textMuted
                 wrapMode: Text.Wrap
             }
-            Button {
+            AppButton {
                 id: connectButton
 
                 objectName: "needConnect"
                 Layout.topMargin: 4
-                focusPolicy: Qt.StrongFocus
+                primary: true
+                iconName: "plug"
+                iconSize: 18
                 text: I18n.t("conn.connect")
                 font.pixelSize: 16
                 font.bold: true
@@ -87,26 +89,6 @@ Item {
                 leftPadding: 20
                 rightPadding: 24
                 onClicked: UiState.openConnect()
-                contentItem: RowLayout {
-                    spacing: 8
-                    Icon {
-                        name: "plug"
-                        size: 18
-                        color: Theme.accentContrast
-                    }
-                    Text {
-                        text: connectButton.text
-                        font: connectButton.font
-                        color: Theme.accentContrast
-                    }
-                }
-                background: Rectangle {
-                    implicitHeight: 44
-                    radius: Theme.radius
-                    color: connectButton.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
-                    border.width: connectButton.visualFocus ? 2 : 0
-                    border.color: Theme.text
-                }
             }
             Rectangle {
                 Layout.fillWidth: true

@@ -5,7 +5,7 @@ import QtQuick.Controls.impl as Impl
 import QtQuick.Layouts
 
 // The header's settings button and its popup: language, theme and the About box.
-AbstractButton {
+IconButton {
     id: gear
 
     readonly property alias popup: popup
@@ -20,38 +20,21 @@ AbstractButton {
 
     implicitWidth: 32
     implicitHeight: 32
-    focusPolicy: Qt.StrongFocus
-    hoverEnabled: true
+    iconName: "gear"
+    iconSize: 18
+    title: I18n.t("settings.title")
+    highlighted: popup.opened
     onClicked: toggle()
     Component.onDestruction: if (backLayer) BackStack.remove(backLayer)
     Keys.onReturnPressed: toggle()
     Keys.onEnterPressed: toggle()
 
     Accessible.role: Accessible.ButtonMenu
-    Accessible.name: I18n.t("settings.title")
     // Qt 6.4 has no expanded state for items; checked stands for it.
     Accessible.checkable: true
     Accessible.checked: popup.opened
 
-    ToolTip.text: I18n.t("settings.title")
     ToolTip.visible: hovered && !popup.opened
-    ToolTip.delay: 600
-
-    background: Rectangle {
-        radius: Theme.radius
-        color: gear.down || gear.hovered || popup.opened ? Theme.surface2 : "transparent"
-        border.width: gear.visualFocus ? 2 : 0
-        border.color: Theme.accent
-    }
-
-    contentItem: Item {
-        Icon {
-            anchors.centerIn: parent
-            name: "gear"
-            size: 18
-            color: Theme.text
-        }
-    }
 
     Popup {
         id: popup
@@ -215,84 +198,19 @@ AbstractButton {
                         elide: Text.ElideRight
                     }
 
-                    // Segmented radio group; arrow keys move the choice.
-                    Rectangle {
-                        implicitWidth: segments.implicitWidth + 6
-                        implicitHeight: segments.implicitHeight + 6
-                        radius: Theme.radius
-                        color: Theme.surface2
+                    SegmentedControl {
+                        iconsOnly: true
+                        objectPrefix: "theme."
+                        current: Settings.theme
                         Accessible.role: Accessible.Grouping
                         Accessible.name: themeLabel.text
-
-                        Row {
-                            id: segments
-
-                            anchors.centerIn: parent
-                            spacing: 2
-
-                            Repeater {
-                                id: themeButtons
-
-                                model: [
-                                    { id: "system", key: "theme.system", icon: "monitor" },
-                                    { id: "light", key: "theme.light", icon: "sun" },
-                                    { id: "dark", key: "theme.dark", icon: "moon" }
-                                ]
-
-                                delegate: AbstractButton {
-                                    id: segment
-
-                                    required property var modelData
-                                    required property int index
-                                    readonly property bool selected: Settings.theme === modelData.id
-
-                                    function choose(step) {
-                                        const count = themeButtons.count
-                                        const next = themeButtons.itemAt((index + step + count) % count)
-                                        next.forceActiveFocus(Qt.TabFocusReason)
-                                        Settings.setTheme(next.modelData.id)
-                                    }
-
-                                    objectName: "theme." + modelData.id
-                                    implicitWidth: 36
-                                    implicitHeight: 28
-                                    focusPolicy: Qt.StrongFocus
-                                    hoverEnabled: true
-                                    onClicked: Settings.setTheme(modelData.id)
-                                    Keys.onReturnPressed: Settings.setTheme(modelData.id)
-                                    Keys.onEnterPressed: Settings.setTheme(modelData.id)
-                                    Keys.onLeftPressed: choose(-1)
-                                    Keys.onRightPressed: choose(1)
-                                    onActiveFocusChanged: if (activeFocus) popup.ensureVisible(segment)
-
-                                    Accessible.role: Accessible.RadioButton
-                                    Accessible.name: I18n.t(modelData.key)
-                                    Accessible.checkable: true
-                                    Accessible.checked: selected
-
-                                    ToolTip.text: I18n.t(modelData.key)
-                                    ToolTip.visible: hovered || visualFocus
-                                    ToolTip.delay: hovered ? 600 : 0
-
-                                    background: Rectangle {
-                                        radius: Theme.radius - 2
-                                        color: segment.selected ? Theme.surface : "transparent"
-                                        border.width: segment.visualFocus ? 2 : (segment.selected ? 1 : 0)
-                                        border.color: segment.visualFocus ? Theme.accent : Theme.border
-                                    }
-
-                                    contentItem: Item {
-                                        Icon {
-                                            anchors.centerIn: parent
-                                            name: segment.modelData.icon
-                                            size: 16
-                                            color: segment.selected ? Theme.accent
-                                                 : segment.hovered ? Theme.text : Theme.textMuted
-                                        }
-                                    }
-                                }
-                            }
-                        }
+                        options: [
+                            { id: "system", key: "theme.system", icon: "monitor" },
+                            { id: "light", key: "theme.light", icon: "sun" },
+                            { id: "dark", key: "theme.dark", icon: "moon" }
+                        ]
+                        onChosen: id => Settings.setTheme(id)
+                        onSegmentFocused: segment => popup.ensureVisible(segment)
                     }
                 }
 
