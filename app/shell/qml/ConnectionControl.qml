@@ -287,21 +287,7 @@ Item {
         onAboutToShow: origin = control.mapToItem(null, 0, 0)
         onClosed: if (ConnectionMenu.open) ConnectionMenu.close()
 
-        background: Rectangle {
-            color: Theme.surface
-            radius: Theme.radius
-            border.color: Theme.border
-            Rectangle {
-                z: -1
-                anchors.fill: parent
-                anchors.topMargin: 2
-                anchors.leftMargin: -1
-                anchors.rightMargin: -1
-                anchors.bottomMargin: -3
-                radius: Theme.radius + 1
-                color: Qt.rgba(0, 0, 0, Theme.dark ? 0.4 : 0.1)
-            }
-        }
+        background: PanelBackground {}
 
         contentItem: Flickable {
             id: scroller

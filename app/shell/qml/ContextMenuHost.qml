@@ -152,20 +152,8 @@ Item {
             event.accepted = true
         }
 
-        Rectangle {
-            // Soft shadow.
+        PanelBackground {
             anchors.fill: parent
-            anchors.topMargin: 3
-            anchors.bottomMargin: -3
-            radius: Theme.radius
-            color: Qt.rgba(0, 0, 0, 0.12)
-        }
-
-        Rectangle {
-            anchors.fill: parent
-            radius: Theme.radius
-            color: Theme.surface
-            border.color: Theme.border
         }
 
         // Keeps presses (also the right button) on the menu's gaps from reaching the content.

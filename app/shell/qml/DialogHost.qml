@@ -93,30 +93,7 @@ Item {
             host.returnFocus = null
         }
 
-        background: Item {
-            // A soft shadow: a few widening translucent frames under the panel.
-            Repeater {
-                model: 3
-
-                Rectangle {
-                    required property int index
-
-                    anchors.fill: parent
-                    anchors.margins: -(index + 1) * 2
-                    anchors.topMargin: -(index + 1) * 2 + 4
-                    anchors.bottomMargin: -(index + 1) * 2 - 4
-                    radius: Theme.radius + (index + 1) * 2
-                    color: Qt.rgba(0, 0, 0, 0.07 - index * 0.02)
-                }
-            }
-
-            Rectangle {
-                anchors.fill: parent
-                radius: Theme.radius
-                color: Theme.surface
-                border.color: Theme.border
-            }
-        }
+        background: PanelBackground {}
 
         contentItem: FocusScope {
             implicitWidth: content.implicitWidth

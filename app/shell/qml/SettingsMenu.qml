@@ -91,28 +91,7 @@ IconButton {
                 gear.forceActiveFocus()
         }
 
-        background: Rectangle {
-            color: Theme.surface
-            border.color: Theme.border
-            radius: Theme.radius
-
-            // A soft shadow: a few widening translucent layers behind the card.
-            Repeater {
-                model: 4
-
-                Rectangle {
-                    required property int index
-
-                    z: -1
-                    anchors.fill: parent
-                    anchors.margins: -(index + 1) * 2
-                    anchors.topMargin: -(index + 1) * 2 + 3
-                    radius: Theme.radius + (index + 1) * 2
-                    color: "#000000"
-                    opacity: Theme.dark ? 0.10 : 0.035
-                }
-            }
-        }
+        background: PanelBackground {}
 
         contentItem: Flickable {
             id: flick
