@@ -7,7 +7,7 @@
 #include "localization.h"
 #include "nativedialogs.h"
 #include "qtblecentral.h"
-#include "screenshot.h"
+#include "startoptions.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -57,13 +57,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.svg")));
 
-    const auto parsed = parseScreenshotOptions(QCoreApplication::arguments());
+    // Messages before the settings are read speak the system's language.
+    setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
+    const auto parsed = parseStartOptions(QCoreApplication::arguments());
     if (const QString *problem = std::get_if<QString>(&parsed)) {
         printLine(*problem);
         return 2;
     }
-    const std::optional<Screenshot> screenshot = std::get<std::optional<Screenshot>>(parsed);
-    const bool demoWanted = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+    const StartOptions &options = std::get<StartOptions>(parsed);
+    const std::optional<Screenshot> &screenshot = options.screenshot;
 
     const std::optional<QString> bleProblem = startBluetooth();
     if (bleProblem && !screenshot)
@@ -91,8 +93,8 @@ int main(int argc, char *argv[])
         bluetooth = std::make_unique<QtBleCentral>(clock);
     // --demo: the built-in virtual gauge is offered in the connection menu.
     std::unique_ptr<DemoGauge> demo;
-    if (demoWanted)
-        demo = std::make_unique<DemoGauge>(clock);
+    if (options.demo)
+        demo = std::make_unique<DemoGauge>(clock, *options.demo);
 
     AppServices services(host.commands(), clock, &store);
     services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);

@@ -111,6 +111,7 @@ private slots:
         QTest::newRow("size") << QStringList{"--size", "wide"} << "--size";
         QTest::newRow("language") << QStringList{"--lang", "de"} << "--lang";
         QTest::newRow("page") << QStringList{"--page", "home"} << "--page";
+        QTest::newRow("demo gauge switch") << QStringList{"--demo-faults", "--drop-after x"} << "--drop-after";
         QTest::newRow("unwritable file") << QStringList{"--lang", "en"} << "cannot write";
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simoptions.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -20,11 +22,20 @@ struct Screenshot
     QString page;
 };
 
+// What the command line asks of a run.
+struct StartOptions
+{
+    // --demo: the built-in demo gauge is offered in the connection menu;
+    // --demo-faults "SWITCHES" gives it the virtual gauge's switches (e.g. "--drop-after 40").
+    std::optional<SimOptions> demo;
+    std::optional<Screenshot> screenshot;
+};
+
 // Whether the command line asks for a screenshot (looked at before the application exists).
 bool wantsScreenshot(int argc, char *argv[]);
 
-// The screenshot options (nothing without --screenshot), or the problem with them.
-std::variant<std::optional<Screenshot>, QString> parseScreenshotOptions(const QStringList &arguments);
+// The options, or the problem with them.
+std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments);
 
 // Answers the problem, or nothing when the file was written.
 std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot);

@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "startoptions.h"
 
 #include "localization.h"
 #include "uistate.h"
@@ -35,16 +35,25 @@ bool wantsScreenshot(int argc, char *argv[])
     return false;
 }
 
-std::variant<std::optional<Screenshot>, QString> parseScreenshotOptions(const QStringList &arguments)
+std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOption(QCommandLineOption(QStringLiteral("demo")));
-    for (const char *name : {"screenshot", "size", "lang", "theme", "workspace", "page"})
+    for (const char *name : {"demo-faults", "screenshot", "size", "lang", "theme", "workspace", "page"})
         parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
     if (!parser.parse(arguments))
         return parser.errorText();
+
+    StartOptions options;
+    if (parser.isSet(QStringLiteral("demo")) || parser.isSet(QStringLiteral("demo-faults"))) {
+        try {
+            options.demo = SimOptions::parse(parser.value(QStringLiteral("demo-faults")).split(u' ', Qt::SkipEmptyParts));
+        } catch (const std::invalid_argument &error) {
+            return QString::fromUtf8(error.what());
+        }
+    }
     if (!parser.isSet(QStringLiteral("screenshot")))
-        return std::optional<Screenshot>();
+        return options;
 
     Screenshot shot;
     shot.file = parser.value(QStringLiteral("screenshot"));
@@ -72,7 +81,8 @@ std::variant<std::optional<Screenshot>, QString> parseScreenshotOptions(const QS
     choice(QStringLiteral("page"), UiState::devicePages(), shot.page);
     if (problem)
         return *problem;
-    return std::optional<Screenshot>(shot);
+    options.screenshot = shot;
+    return options;
 }
 
 std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot)
