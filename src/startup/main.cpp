@@ -98,8 +98,12 @@ int main(int argc, char *argv[])
 
     AppServices services(host.commands(), clock, &store);
     services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);
-    if (demo)
+    if (demo) {
         services.connectionMenu.setDemoCandidate(demo->candidate());
+        // Its label follows the language from the next opening of the menu.
+        QObject::connect(&Localization::instance(), &Localization::localeChanged, &app,
+                         [&] { services.connectionMenu.setDemoCandidate(demo->candidate()); });
+    }
     services.provideToQml();
 
     if (screenshot) {
