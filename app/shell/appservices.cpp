@@ -10,6 +10,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
           clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
           [&commands](std::optional<QString> serialId) { return findSerialGauge(commands, std::move(serialId)); })
     , storage(commands, settingsStore)
+    , deviceGate(connection, ui)
     , back(ui, layout, storage)
     , settings(settingsStore)
     , theme(settings)
@@ -31,6 +32,7 @@ void AppServices::provideToQml()
     provideSingleton(&connection);
     provideSingleton(&storage);
     provideSingleton(&ui);
+    provideSingleton(&deviceGate);
     provideSingleton(&layout);
     provideSingleton(&back);
     provideSingleton(&settings);

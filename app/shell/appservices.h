@@ -4,6 +4,7 @@
 #include "connectionmanager.h"
 #include "connectionmenu.h"
 #include "contextmenu.h"
+#include "devicegate.h"
 #include "dialogservice.h"
 #include "keepawake.h"
 #include "layoutstate.h"
@@ -31,6 +32,7 @@ public:
     ConnectionManager connection;
     StorageStore storage;
     UiState ui;
+    DeviceGate deviceGate;
     LayoutState layout;
     BackStack back;
     SettingsStore settings;

@@ -2,11 +2,16 @@
 // action's order and the screen lock's reasons.
 #include "backstack.h"
 #include "commandharness.h"
+#include "connectionmanager.h"
+#include "devicegate.h"
 #include "keepawake.h"
 #include "layoutstate.h"
+#include "loopbacktransport.h"
+#include "protocoldetection.h"
 #include "storagestore.h"
 #include "uistate.h"
 #include "virtualclock.h"
+#include "virtualgauge.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -249,6 +254,83 @@ private slots:
         keep.setKeepAwake(QStringLiteral("live"), false);
         keep.setKeepAwake(QStringLiteral("live"), true);
         QVERIFY(!keep.held());
+    }
+
+    void pageViewsFollowTheGauge_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("bootloader");
+        QTest::addColumn<bool>("v2");
+        QTest::addColumn<QStringList>("caps");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("live, not connected") << "live" << false << false << false << QStringList() << "needDevice";
+        QTest::newRow("firmware, not connected") << "firmware" << false << false << false << QStringList() << "needDevice";
+        QTest::newRow("live, bootloader") << "live" << true << true << false << QStringList() << "bootloader";
+        QTest::newRow("settings, bootloader") << "settings" << true << true << false << QStringList() << "bootloader";
+        QTest::newRow("firmware, bootloader") << "firmware" << true << true << false << QStringList() << "page";
+        QTest::newRow("live, v1") << "live" << true << false << false << QStringList() << "page";
+        QTest::newRow("params, v1") << "params" << true << false << false << QStringList() << "needV2";
+        QTest::newRow("params, v2 storage only") << "params" << true << false << true << QStringList{"prj", "metr"} << "needV2";
+        QTest::newRow("params, v2 velocities") << "params" << true << false << true << QStringList{"speed"} << "page";
+        QTest::newRow("params, v2 probes") << "params" << true << false << true << QStringList{"probe"} << "page";
+        QTest::newRow("params, v2 settings") << "params" << true << false << true << QStringList{"cfg"} << "page";
+        QTest::newRow("settings, v1") << "settings" << true << false << false << QStringList() << "page";
+        QTest::newRow("firmware, v1") << "firmware" << true << false << false << QStringList() << "page";
+    }
+
+    void pageViewsFollowTheGauge()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, connected);
+        QFETCH(bool, bootloader);
+        QFETCH(bool, v2);
+        QFETCH(QStringList, caps);
+        QFETCH(QString, view);
+        QCOMPARE(DeviceGate::viewFor(page, {connected, bootloader, v2, caps}), view);
+    }
+
+    void bootloaderTakesTheDeviceWorkspaceToFirmware_data()
+    {
+        QTest::addColumn<SimOptions::Firmware>("firmware");
+        QTest::addColumn<QString>("liveView");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("settingsAvailable");
+        QTest::newRow("bootloader") << SimOptions::Firmware::Bootloader << "bootloader" << "firmware" << false;
+        QTest::newRow("protocol v2") << SimOptions::Firmware::V2 << "page" << "live" << true;
+    }
+
+    // Against the virtual gauge, connected as the program connects.
+    void bootloaderTakesTheDeviceWorkspaceToFirmware()
+    {
+        QFETCH(SimOptions::Firmware, firmware);
+        QFETCH(QString, liveView);
+        QFETCH(QString, page);
+        QFETCH(bool, settingsAvailable);
+        VirtualClock clock;
+        ConnectionManager connection(
+            clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+            [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
+        UiState ui;
+        DeviceGate gate(connection, ui);
+        QCOMPARE(gate.views().value(QStringLiteral("live")).toString(), QStringLiteral("needDevice"));
+
+        SimOptions options;
+        options.firmware = firmware;
+        auto gauge = std::make_shared<VirtualGauge>(clock, options);
+        clock.run(connection.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
+        QVERIFY(connection.isConnected());
+        QCOMPARE(gate.views().value(QStringLiteral("live")).toString(), liveView);
+        QCOMPARE(gate.views().value(QStringLiteral("firmware")).toString(), QStringLiteral("page"));
+        QCOMPARE(gate.settingsAvailable(), settingsAvailable);
+        QCOMPARE(ui.devicePage(), page);
+        QCOMPARE(ui.deviceMenu(), page != QLatin1String("firmware"));
+
+        // Shown again later, the Device workspace still opens on the firmware page.
+        ui.setWorkspace(QStringLiteral("storage"));
+        ui.go(QStringLiteral("live"));
+        QTRY_COMPARE(ui.devicePage(), page);
+        clock.run(connection.disconnect());
     }
 };
 

@@ -17,26 +17,6 @@ Item {
     ]
     readonly property var current: pages.find(page => page.id === UiState.devicePage) || pages[0]
     readonly property bool compact: LayoutState.compact
-    // The connection as the pages see it; caps is empty without protocol v2.
-    property bool connected: Connection.connected
-    property bool bootloader: Connection.identity !== undefined && Connection.identity.mode === "bootloader"
-    property bool v2: Connection.info !== undefined
-    property var caps: Connection.info !== undefined ? Connection.info.caps : []
-
-    function hasCap(name) {
-        return caps.indexOf(name) >= 0
-    }
-
-    // A bootloader can only take new firmware.
-    function followBootloader() {
-        if (bootloader) {
-            UiState.devicePage = "firmware"
-            UiState.deviceMenu = false
-        }
-    }
-
-    onBootloaderChanged: followBootloader()
-    Component.onCompleted: followBootloader()
 
     // Compact: the list of device pages.
     Rectangle {
@@ -262,20 +242,17 @@ Item {
         }
     }
 
-    // Which view the page area shows for the page and the connection state.
+    // The view of a page for the gauge at hand (DeviceGate decides).
     function pageFor(id) {
-        if (!connected)
+        switch (DeviceGate.views[id]) {
+        case "needDevice":
             return needDevice
-        if (bootloader)
-            return id === "firmware" ? firmwarePage : bootloaderNotice
-        if (id === "live")
-            return livePage
-        if (id === "params")
-            return v2 && (hasCap("speed") || hasCap("probe") || hasCap("cfg"))
-                ? paramsPage : paramsNotice
-        if (id === "settings")
-            return settingsPage
-        return firmwarePage
+        case "bootloader":
+            return bootloaderNotice
+        case "needV2":
+            return paramsNotice
+        }
+        return { live: livePage, params: paramsPage, settings: settingsPage, firmware: firmwarePage }[id]
     }
 
     Component {
@@ -337,7 +314,7 @@ Item {
             Notice {
                 objectName: "cfgNotice"
                 width: parent.width
-                visible: !workspace.hasCap("cfg")
+                visible: !DeviceGate.settingsAvailable
                 text: I18n.t("cfg.needV2")
             }
         }

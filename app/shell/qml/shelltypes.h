@@ -6,6 +6,7 @@
 #include "connectionmanager.h"
 #include "connectionmenu.h"
 #include "contextmenu.h"
+#include "devicegate.h"
 #include "dialogservice.h"
 #include "layoutstate.h"
 #include "localization.h"
@@ -56,6 +57,16 @@ struct UiStateSingleton
     QML_SINGLETON
 public:
     static UiState *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<UiState>::create(qml, js); }
+};
+
+struct DeviceGateSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(DeviceGate)
+    QML_NAMED_ELEMENT(DeviceGate)
+    QML_SINGLETON
+public:
+    static DeviceGate *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<DeviceGate>::create(qml, js); }
 };
 
 struct LayoutStateSingleton

@@ -75,54 +75,9 @@ TestCase {
     function test_unknownPageShowsLive() {
         const root = makeFrame()
         const workspace = findChild(root, "workspace").item
-        workspace.connected = true
         UiState.devicePage = "bogus"
         compare(workspace.current.id, "live")
-        compare(page(root).objectName, "livePage")
-    }
-
-    function test_pageFollowsTheConnection_data() {
-        return [
-            { tag: "live, not connected", page: "live", connected: false, boot: false, v2: false, caps: [], shows: "needDevice" },
-            { tag: "firmware, not connected", page: "firmware", connected: false, boot: false, v2: false, caps: [], shows: "needDevice" },
-            { tag: "live, bootloader", page: "live", connected: true, boot: true, v2: false, caps: [], shows: "bootloaderNotice" },
-            { tag: "settings, bootloader", page: "settings", connected: true, boot: true, v2: false, caps: [], shows: "bootloaderNotice" },
-            { tag: "firmware, bootloader", page: "firmware", connected: true, boot: true, v2: false, caps: [], shows: "firmwarePage" },
-            { tag: "live, v1", page: "live", connected: true, boot: false, v2: false, caps: [], shows: "livePage" },
-            { tag: "params, v1", page: "params", connected: true, boot: false, v2: false, caps: [], shows: "paramsNotice" },
-            { tag: "params, v2 storage only", page: "params", connected: true, boot: false, v2: true, caps: ["prj", "metr"], shows: "paramsNotice" },
-            { tag: "params, v2 probes", page: "params", connected: true, boot: false, v2: true, caps: ["probe"], shows: "paramsPage" },
-            { tag: "params, v2 settings", page: "params", connected: true, boot: false, v2: true, caps: ["cfg"], shows: "paramsPage" },
-            { tag: "settings, v1", page: "settings", connected: true, boot: false, v2: false, caps: [], shows: "settingsPage", cfgNotice: true },
-            { tag: "settings, v2 cfg", page: "settings", connected: true, boot: false, v2: true, caps: ["cfg"], shows: "settingsPage", cfgNotice: false },
-            { tag: "firmware, v1", page: "firmware", connected: true, boot: false, v2: false, caps: [], shows: "firmwarePage" }
-        ]
-    }
-
-    function test_pageFollowsTheConnection(data) {
-        const root = makeFrame()
-        const workspace = findChild(root, "workspace").item
-        workspace.connected = data.connected
-        workspace.v2 = data.v2
-        workspace.caps = data.caps
-        workspace.bootloader = data.boot
-        // Chosen after the connection, so that a bootloader's switch to firmware is past.
-        UiState.devicePage = data.page
-        const shownPage = page(root)
-        compare(shownPage.objectName, data.shows)
-        if (data.cfgNotice !== undefined)
-            compare(findChild(shownPage, "cfgNotice").visible, data.cfgNotice)
-    }
-
-    function test_bootloaderForcesTheFirmwarePage() {
-        LayoutState.setWindowWidth(390)
-        const root = makeFrame()
-        const workspace = findChild(root, "workspace").item
-        workspace.connected = true
-        workspace.bootloader = true
-        compare(UiState.devicePage, "firmware")
-        verify(!UiState.deviceMenu)
-        compare(page(root).objectName, "firmwarePage")
+        compare(page(root).objectName, "needDevice")
     }
 
     function test_keyboardMovesBetweenWorkspacesAndPages() {
