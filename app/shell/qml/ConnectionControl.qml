@@ -239,127 +239,85 @@ Item {
         }
     }
 
-    // While the menu is open, the back action closes it.
-    property int backLayer: 0
     function syncMenu() {
-        if (ConnectionMenu.open) {
-            if (!panel.opened)
-                panel.open()
-            if (!backLayer)
-                backLayer = BackStack.push(function () { ConnectionMenu.close() })
-        } else {
+        if (ConnectionMenu.open)
+            panel.open()
+        else
             panel.close()
-            if (backLayer) {
-                BackStack.remove(backLayer)
-                backLayer = 0
-            }
-        }
     }
     Connections {
         target: ConnectionMenu
         function onOpenChanged() { control.syncMenu() }
     }
     Component.onCompleted: syncMenu()
-    Component.onDestruction: if (backLayer) BackStack.remove(backLayer)
 
-    Popup {
+    HeaderPopup {
         id: panel
 
         objectName: "connectionMenu"
-        readonly property Item windowItem: control.Window.contentItem
-        readonly property real windowWidth: windowItem ? windowItem.width : 1000
-        readonly property real windowHeight: windowItem ? windowItem.height : 800
-        // The control's position in the window, taken when the menu opens.
-        property point origin: Qt.point(0, 0)
-
+        compact: control.compact
         closePolicy: Popup.CloseOnPressOutsideParent
-        focus: true
         padding: 6
-        width: control.compact ? windowWidth - 16
-                               : Math.max(280, Math.min(content.implicitWidth + leftPadding + rightPadding,
-                                                        420, windowWidth - 32))
-        height: Math.min(content.implicitHeight + topPadding + bottomPadding,
-                         control.compact ? windowHeight - 68 : windowHeight - origin.y - control.height - 16)
-        x: control.compact ? 8 - origin.x
-                           : Math.max(16 - origin.x, Math.min(control.width - width, windowWidth - 16 - width - origin.x))
-        y: control.compact ? 52 - origin.y : control.height + 6
-
-        onAboutToShow: origin = control.mapToItem(null, 0, 0)
+        columnSpacing: 2
+        wideWidth: Math.max(280, Math.min(implicitContentWidth + leftPadding + rightPadding, 420))
+        role: Accessible.PopupMenu
+        title: I18n.t("conn.connect")
         onClosed: if (ConnectionMenu.open) ConnectionMenu.close()
 
-        background: PanelBackground {}
-
-        contentItem: Flickable {
-            id: scroller
-
-            clip: true
-            contentWidth: width
-            contentHeight: content.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
-
-            ColumnLayout {
-                id: content
-
-                width: scroller.width
-                spacing: 2
-
-                SectionHead {
-                    objectName: "usbHead"
-                    iconName: "usb"
-                    text: I18n.t("conn.detectedPorts")
-                    IconButton {
-                        objectName: "refreshButton"
-                        iconName: "refresh"
-                        enabled: !ConnectionMenu.serialLoading
-                        title: I18n.t("conn.refresh")
-                        onClicked: ConnectionMenu.refreshPorts()
-                    }
-                }
-                Repeater {
-                    model: ConnectionMenu.serialCandidates
-                    EntryButton {
-                        required property var modelData
-                        candidate: modelData
-                        iconName: "usb"
-                    }
-                }
-                Hint {
-                    objectName: "noPorts"
-                    visible: ConnectionMenu.serialCandidates.length === 0 && !ConnectionMenu.serialLoading
-                    text: I18n.t("conn.noPorts")
-                }
-
-                SectionHead {
-                    objectName: "bleHead"
-                    Layout.topMargin: 8
-                    iconName: "bluetooth"
-                    text: I18n.t("conn.sectionBle")
-                    IconButton {
-                        objectName: "scanButton"
-                        iconName: "scan"
-                        enabled: !ConnectionMenu.scanning
-                        spinning: ConnectionMenu.scanning
-                        title: I18n.t("conn.bleScan")
-                        onClicked: ConnectionMenu.scan()
-                    }
-                }
-                Repeater {
-                    model: ConnectionMenu.bluetoothCandidates
-                    EntryButton {
-                        required property var modelData
-                        candidate: modelData
-                        iconName: "bluetooth"
-                    }
-                }
-                Hint {
-                    objectName: "bleHint"
-                    visible: ConnectionMenu.bluetoothCandidates.length === 0
-                    text: ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
-                        : ConnectionMenu.adapterOff ? I18n.t("conn.bleOff")
-                        : I18n.t("conn.bleNone")
-                }
+        SectionHead {
+            objectName: "usbHead"
+            iconName: "usb"
+            text: I18n.t("conn.detectedPorts")
+            IconButton {
+                objectName: "refreshButton"
+                iconName: "refresh"
+                enabled: !ConnectionMenu.serialLoading
+                title: I18n.t("conn.refresh")
+                onClicked: ConnectionMenu.refreshPorts()
             }
+        }
+        Repeater {
+            model: ConnectionMenu.serialCandidates
+            EntryButton {
+                required property var modelData
+                candidate: modelData
+                iconName: "usb"
+            }
+        }
+        Hint {
+            objectName: "noPorts"
+            visible: ConnectionMenu.serialCandidates.length === 0 && !ConnectionMenu.serialLoading
+            text: I18n.t("conn.noPorts")
+        }
+
+        SectionHead {
+            objectName: "bleHead"
+            Layout.topMargin: 8
+            iconName: "bluetooth"
+            text: I18n.t("conn.sectionBle")
+            IconButton {
+                objectName: "scanButton"
+                iconName: "scan"
+                enabled: !ConnectionMenu.scanning
+                spinning: ConnectionMenu.scanning
+                title: I18n.t("conn.bleScan")
+                onClicked: ConnectionMenu.scan()
+            }
+        }
+        Repeater {
+            model: ConnectionMenu.bluetoothCandidates
+            EntryButton {
+                required property var modelData
+                candidate: modelData
+                iconName: "bluetooth"
+            }
+        }
+        Hint {
+            objectName: "bleHint"
+            visible: ConnectionMenu.bluetoothCandidates.length === 0
+            text: ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
+                : ConnectionMenu.adapterOff ? I18n.t("conn.bleOff")
+                : I18n.t("conn.bleNone")
         }
     }
 }

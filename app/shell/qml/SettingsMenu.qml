@@ -9,7 +9,6 @@ IconButton {
     id: gear
 
     readonly property alias popup: popup
-    property int backLayer: 0
 
     function toggle() {
         if (popup.opened)
@@ -25,7 +24,6 @@ IconButton {
     title: I18n.t("settings.title")
     highlighted: popup.opened
     onClicked: toggle()
-    Component.onDestruction: if (backLayer) BackStack.remove(backLayer)
     Keys.onReturnPressed: toggle()
     Keys.onEnterPressed: toggle()
 
@@ -36,267 +34,204 @@ IconButton {
 
     ToolTip.visible: hovered && !popup.opened
 
-    Popup {
+    HeaderPopup {
         id: popup
 
         objectName: "settingsPopup"
-
-        readonly property bool compact: LayoutState.compact
-        readonly property int windowWidth: gear.Window.width
-        readonly property int windowHeight: gear.Window.height
-        // Compact: fixed to the window, 52 px from the top and 8 px from the sides.
-        readonly property point compactOrigin: {
-            windowWidth; windowHeight; compact; placeTick
-            return gear.mapFromItem(null, 8, 52)
-        }
-        property int placeTick: 0
-        readonly property real maxHeight: {
-            placeTick
-            return compact ? windowHeight - 68 : windowHeight - gear.mapToItem(null, 0, gear.height + 6).y - 8
-        }
-
-        // Scrolls the content so that a focused control is in view.
-        function ensureVisible(item) {
-            const top = item.mapToItem(content, 0, 0).y
-            if (top < flick.contentY)
-                flick.contentY = top
-            else if (top + item.height > flick.contentY + flick.height)
-                flick.contentY = top + item.height - flick.height
-        }
-
-        parent: gear
-        x: compact ? compactOrigin.x : gear.width - width
-        y: compact ? compactOrigin.y : gear.height + 6
-        width: compact ? windowWidth - 16 : 290
-        height: Math.min(implicitHeight, Math.max(maxHeight, 120))
         padding: 14
-        focus: true
+        columnSpacing: 12
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        title: I18n.t("settings.title")
 
-        onAboutToShow: {
-            placeTick++
-            flick.contentY = 0
-        }
-        onOpened: gear.backLayer = BackStack.push(() => popup.close())
         onClosed: {
-            if (gear.backLayer) {
-                BackStack.remove(gear.backLayer)
-                gear.backLayer = 0
-            }
             // Focus left inside the closed popup (or dropped) returns to the button.
             let focused = gear.Window.activeFocusItem
-            while (focused && focused !== flick)
+            while (focused && focused !== popup.flickable)
                 focused = focused.parent
             if (focused || !gear.Window.activeFocusItem || gear.Window.activeFocusItem === gear.Window.contentItem)
                 gear.forceActiveFocus()
         }
 
-        background: PanelBackground {}
+        Text {
+            text: I18n.t("settings.title")
+            color: Theme.text
+            font.pixelSize: 15
+            font.bold: true
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
 
-        contentItem: Flickable {
-            id: flick
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
 
-            implicitHeight: content.implicitHeight
-            contentWidth: width
-            contentHeight: content.implicitHeight
-            clip: true
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
-            Accessible.role: Accessible.Dialog
-            Accessible.name: I18n.t("settings.title")
+            Text {
+                id: languageLabel
 
-            ScrollBar.vertical: ScrollBar {
-                policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                text: I18n.t("lang.label")
+                color: Theme.text
+                font.pixelSize: 14
+                Layout.fillWidth: true
+                elide: Text.ElideRight
             }
 
-            ColumnLayout {
-                id: content
+            ComboBox {
+                id: languageBox
 
-                width: flick.width
-                spacing: 12
+                objectName: "languageBox"
+                model: I18n.languageChoices
+                textRole: "name"
+                valueRole: "id"
+                currentIndex: {
+                    const choices = I18n.languageChoices
+                    for (let i = 0; i < choices.length; ++i) {
+                        if (choices[i].id === I18n.locale)
+                            return i
+                    }
+                    return -1
+                }
+                font.pixelSize: 14
+                Layout.preferredWidth: 150
+                Accessible.name: languageLabel.text
+                onActivated: index => I18n.setLocale(valueAt(index))
+                onActiveFocusChanged: if (activeFocus) popup.ensureVisible(languageBox)
+            }
+        }
 
-                Text {
-                    text: I18n.t("settings.title")
-                    color: Theme.text
-                    font.pixelSize: 15
-                    font.bold: true
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Text {
+                id: themeLabel
+
+                text: I18n.t("settings.theme")
+                color: Theme.text
+                font.pixelSize: 14
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+
+            SegmentedControl {
+                iconsOnly: true
+                objectPrefix: "theme."
+                current: Settings.theme
+                Accessible.role: Accessible.Grouping
+                Accessible.name: themeLabel.text
+                options: [
+                    { id: "system", key: "theme.system", icon: "monitor" },
+                    { id: "light", key: "theme.light", icon: "sun" },
+                    { id: "dark", key: "theme.dark", icon: "moon" }
+                ]
+                onChosen: id => Settings.setTheme(id)
+                onSegmentFocused: segment => popup.ensureVisible(segment)
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 4
+            Accessible.role: Accessible.Grouping
+            Accessible.name: I18n.t("about.title")
+
+            Text {
+                text: I18n.t("appName")
+                color: Theme.text
+                font.pixelSize: 14
+                Layout.alignment: Qt.AlignHCenter
+            }
+
+            Text {
+                text: I18n.t("about.version", { version: Settings.version })
+                color: Theme.textMuted
+                font.pixelSize: 12
+                Layout.alignment: Qt.AlignHCenter
+            }
+
+            AbstractButton {
+                id: siteLink
+
+                objectName: "siteLink"
+                Layout.alignment: Qt.AlignHCenter
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                padding: 2
+                onClicked: Settings.openProgramPage()
+                Keys.onReturnPressed: Settings.openProgramPage()
+                Keys.onEnterPressed: Settings.openProgramPage()
+                onActiveFocusChanged: if (activeFocus) popup.ensureVisible(siteLink)
+                Accessible.role: Accessible.Link
+                Accessible.name: I18n.t("about.site")
+                Accessible.description: Settings.programPage
+
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
                 }
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-
-                    Text {
-                        id: languageLabel
-
-                        text: I18n.t("lang.label")
-                        color: Theme.text
-                        font.pixelSize: 14
-                        Layout.fillWidth: true
-                        elide: Text.ElideRight
-                    }
-
-                    ComboBox {
-                        id: languageBox
-
-                        objectName: "languageBox"
-                        model: I18n.languageChoices
-                        textRole: "name"
-                        valueRole: "id"
-                        currentIndex: {
-                            const choices = I18n.languageChoices
-                            for (let i = 0; i < choices.length; ++i) {
-                                if (choices[i].id === I18n.locale)
-                                    return i
-                            }
-                            return -1
-                        }
-                        font.pixelSize: 14
-                        Layout.preferredWidth: 150
-                        Accessible.name: languageLabel.text
-                        onActivated: index => I18n.setLocale(valueAt(index))
-                        onActiveFocusChanged: if (activeFocus) popup.ensureVisible(languageBox)
-                    }
+                background: Rectangle {
+                    radius: 4
+                    color: "transparent"
+                    border.width: siteLink.visualFocus ? 2 : 0
+                    border.color: Theme.accent
                 }
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-
-                    Text {
-                        id: themeLabel
-
-                        text: I18n.t("settings.theme")
-                        color: Theme.text
-                        font.pixelSize: 14
-                        Layout.fillWidth: true
-                        elide: Text.ElideRight
-                    }
-
-                    SegmentedControl {
-                        iconsOnly: true
-                        objectPrefix: "theme."
-                        current: Settings.theme
-                        Accessible.role: Accessible.Grouping
-                        Accessible.name: themeLabel.text
-                        options: [
-                            { id: "system", key: "theme.system", icon: "monitor" },
-                            { id: "light", key: "theme.light", icon: "sun" },
-                            { id: "dark", key: "theme.dark", icon: "moon" }
-                        ]
-                        onChosen: id => Settings.setTheme(id)
-                        onSegmentFocused: segment => popup.ensureVisible(segment)
-                    }
-                }
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 4
+                contentItem: Row {
                     spacing: 4
-                    Accessible.role: Accessible.Grouping
-                    Accessible.name: I18n.t("about.title")
 
                     Text {
-                        text: I18n.t("appName")
-                        color: Theme.text
-                        font.pixelSize: 14
-                        Layout.alignment: Qt.AlignHCenter
-                    }
-
-                    Text {
-                        text: I18n.t("about.version", { version: Settings.version })
-                        color: Theme.textMuted
-                        font.pixelSize: 12
-                        Layout.alignment: Qt.AlignHCenter
-                    }
-
-                    AbstractButton {
-                        id: siteLink
-
-                        objectName: "siteLink"
-                        Layout.alignment: Qt.AlignHCenter
-                        focusPolicy: Qt.StrongFocus
-                        hoverEnabled: true
-                        padding: 2
-                        onClicked: Settings.openProgramPage()
-                        Keys.onReturnPressed: Settings.openProgramPage()
-                        Keys.onEnterPressed: Settings.openProgramPage()
-                        onActiveFocusChanged: if (activeFocus) popup.ensureVisible(siteLink)
-                        Accessible.role: Accessible.Link
-                        Accessible.name: I18n.t("about.site")
-                        Accessible.description: Settings.programPage
-
-                        HoverHandler {
-                            cursorShape: Qt.PointingHandCursor
-                        }
-
-                        background: Rectangle {
-                            radius: 4
-                            color: "transparent"
-                            border.width: siteLink.visualFocus ? 2 : 0
-                            border.color: Theme.accent
-                        }
-
-                        contentItem: Row {
-                            spacing: 4
-
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: I18n.t("about.site")
-                                color: Theme.accent
-                                font.pixelSize: 12
-                                font.underline: siteLink.hovered
-                            }
-
-                            Icon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "external-link"
-                                size: 12
-                                color: Theme.accent
-                            }
-                        }
-                    }
-
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        Layout.bottomMargin: 8
-                        implicitHeight: 1
-                        color: Theme.border
-                    }
-
-                    Impl.IconImage {
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.preferredWidth: 96
-                        Layout.preferredHeight: 32
-                        source: "qrc:/velmora/icons/logo.svg"
-                        sourceSize: Qt.size(96, 32)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.t("about.site")
                         color: Theme.accent
-                        Accessible.ignored: true
+                        font.pixelSize: 12
+                        font.underline: siteLink.hovered
                     }
 
-                    Text {
-                        text: I18n.t("about.developer")
-                        color: Theme.text
-                        font.pixelSize: 12
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                    }
-
-                    Text {
-                        text: I18n.t("about.tagline")
-                        color: Theme.textMuted
-                        font.pixelSize: 12
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "external-link"
+                        size: 12
+                        color: Theme.accent
                     }
                 }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+                implicitHeight: 1
+                color: Theme.border
+            }
+
+            Impl.IconImage {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 96
+                Layout.preferredHeight: 32
+                source: "qrc:/velmora/icons/logo.svg"
+                sourceSize: Qt.size(96, 32)
+                color: Theme.accent
+                Accessible.ignored: true
+            }
+
+            Text {
+                text: I18n.t("about.developer")
+                color: Theme.text
+                font.pixelSize: 12
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+
+            Text {
+                text: I18n.t("about.tagline")
+                color: Theme.textMuted
+                font.pixelSize: 12
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
             }
         }
     }
