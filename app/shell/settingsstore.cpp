@@ -5,10 +5,8 @@
 #include "hostcommands.h"
 #include "keyvaluestore.h"
 
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace {
 
@@ -135,10 +133,8 @@ QString SettingsStore::programPage()
 
 void SettingsStore::openProgramPage()
 {
-    if (!m_commands) {
-        QDesktopServices::openUrl(QUrl(programPage()));
+    if (!m_commands)
         return;
-    }
     startDetached(openLink(*m_commands, programPage()), [](std::exception_ptr failure) {
         qWarning("open_link: %s", qUtf8Printable(errorMessage(failure)));
     });

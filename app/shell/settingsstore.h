@@ -49,10 +49,10 @@ public:
 
     static QString version();
     static QString programPage();
-    // Where openProgramPage() sends the address; unset, the desktop opens it directly.
+    // Where openProgramPage() sends the address (the host checks every link it opens).
     void setHostCommands(HostCommands *commands) { m_commands = commands; }
-    // Opens the program page through the host's open_link; a failure goes to the
-    // console only, prefixed "open_link:".
+    // Opens the program page through the host's open_link (nothing without the
+    // host); a failure goes to the console only, prefixed "open_link:".
     Q_INVOKABLE void openProgramPage();
 
 signals:

@@ -76,6 +76,11 @@ XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes)
     return sheet;
 }
 
+XlsxSheet measurementSheet(const QString &kind, const QString &name, QByteArrayView bytes)
+{
+    return kind == QLatin1String("b") ? bscanSheet(name, bytes) : pointsSheet(name, bytes);
+}
+
 QByteArray sheetCsv(const XlsxSheet &sheet)
 {
     QList<CellRow> rows;

@@ -12,6 +12,9 @@ XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes);
 // The sheet of a B-scan: every value, zeros included, numbered from 1.
 XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes);
 
+// The sheet of a file of the section `kind`: bscanSheet for "b", else pointsSheet.
+XlsxSheet measurementSheet(const QString &kind, const QString &name, QByteArrayView bytes);
+
 // CSV text of a sheet: its headers, then every row with numbers and dates in the
 // interface language (decimal comma where the language has one).
 QByteArray sheetCsv(const XlsxSheet &sheet);

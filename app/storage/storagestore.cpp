@@ -95,11 +95,11 @@ void StorageStore::attach(ConnectionManager &manager)
     m_managerConnections.append(connect(&manager, &ConnectionManager::identityChanged, this, sync));
     m_managerConnections.append(connect(&manager, &ConnectionManager::statusChanged, this, sync));
     m_managerConnections.append(connect(&manager, &ConnectionManager::infoChanged, this, sync));
-    m_managerConnections.append(connect(&manager, &ConnectionManager::infoChanged, this, &StorageStore::updateMscBanner));
+    m_managerConnections.append(connect(&manager, &ConnectionManager::infoChanged, this, &StorageStore::mscBannerChanged));
     m_managerConnections.append(
-        connect(&manager, &ConnectionManager::transportKindChanged, this, &StorageStore::updateMscBanner));
+        connect(&manager, &ConnectionManager::transportKindChanged, this, &StorageStore::mscBannerChanged));
     sync();
-    updateMscBanner();
+    emit mscBannerChanged();
 }
 
 // ---- fields ---------------------------------------------------------------------
@@ -122,6 +122,16 @@ std::shared_ptr<StorageSource> StorageStore::sourceOf(const QString &id) const
 {
     const SourceRecord *source = sourceRecord(id);
     return source ? source->source : nullptr;
+}
+
+std::optional<StorageStore::SelectedSource> StorageStore::selectedSource() const
+{
+    if (!m_selection)
+        return std::nullopt;
+    std::shared_ptr<StorageSource> source = sourceOf(m_selection->sourceId);
+    if (!source)
+        return std::nullopt;
+    return SelectedSource{*m_selection, std::move(source)};
 }
 
 bool StorageStore::isExpanded(const QString &key) const
@@ -147,14 +157,14 @@ void StorageStore::setChecked(const QStringList &names)
 void StorageStore::setMscBlocked(bool blocked)
 {
     assign(m_mscBlocked, blocked, &StorageStore::mscBlockedChanged);
-    updateMscBanner();
+    emit mscBannerChanged();
 }
 
-void StorageStore::updateMscBanner()
+bool StorageStore::mscBanner() const
 {
     const bool gaugeDriveOn = m_manager && selectionOn(kDeviceId) && m_manager->info() && m_manager->info()->msc
         && m_manager->transportKind() != TransportKind::Ble;
-    assign(m_mscBanner, m_mscBlocked || gaugeDriveOn, &StorageStore::mscBannerChanged);
+    return m_mscBlocked || gaugeDriveOn;
 }
 
 void StorageStore::setError(std::optional<QString> error)
@@ -209,7 +219,7 @@ void StorageStore::setSelection(std::optional<Selection> selection)
     m_selection = std::move(selection);
     ++m_selectionSerial;
     emit selectionChanged();
-    updateMscBanner();
+    emit mscBannerChanged();
 }
 
 void StorageStore::clearSelection()
@@ -484,13 +494,11 @@ QCoro::Task<> StorageStore::select(Selection selection)
 
 QCoro::Task<> StorageStore::loadFiles()
 {
-    if (!m_selection)
-        co_return;
-    const Selection selection = *m_selection;
     const quint64 serial = m_selectionSerial;
-    const std::shared_ptr<StorageSource> source = sourceOf(selection.sourceId);
-    if (!source)
+    const std::optional<SelectedSource> selected = selectedSource();
+    if (!selected)
         co_return;
+    const auto &[selection, source] = *selected;
     setFilesLoading(true);
     try {
         QList<FileEntry> files = co_await source->listFiles(selection.project, selection.kind);
@@ -512,12 +520,10 @@ QCoro::Task<> StorageStore::loadFiles()
 
 QCoro::Task<> StorageStore::openFile(QString name)
 {
-    if (!m_selection)
+    const std::optional<SelectedSource> selected = selectedSource();
+    if (!selected)
         co_return;
-    const Selection selection = *m_selection;
-    const std::shared_ptr<StorageSource> source = sourceOf(selection.sourceId);
-    if (!source)
-        co_return;
+    const auto &[selection, source] = *selected;
     try {
         QByteArray data = co_await source->readFile(selection.project, selection.kind, name);
         setOpen(OpenFile{selection.sourceId, selection.project, selection.kind, name, std::move(data)});
@@ -786,12 +792,10 @@ QString StorageStore::displayName(const QString &project)
 
 QCoro::Task<> StorageStore::saveToPc(QString name)
 {
-    if (!m_selection)
+    const std::optional<SelectedSource> selected = selectedSource();
+    if (!selected)
         co_return;
-    const Selection selection = *m_selection;
-    const std::shared_ptr<StorageSource> source = sourceOf(selection.sourceId);
-    if (!source)
-        co_return;
+    const auto &[selection, source] = *selected;
     setBusy(true);
     try {
         QByteArray bytes;
@@ -852,7 +856,7 @@ QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(
             QList<XlsxSheet> sheets;
             for (const QString &name : std::as_const(names)) {
                 const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
-                XlsxSheet sheet = bscans ? bscanSheet(withoutCsvExtension(name), bytes) : pointsSheet(withoutCsvExtension(name), bytes);
+                XlsxSheet sheet = measurementSheet(request.kind, withoutCsvExtension(name), bytes);
                 if (folder) {
                     const QByteArray book = buildXlsx({sheet});
                     co_await folder->write(withoutCsvExtension(name) + QStringLiteral(".xlsx"), book);
@@ -911,7 +915,7 @@ QCoro::Task<> StorageStore::exportOpenFile(QString format)
     if (!m_open || m_open->kind == QLatin1String("a"))
         co_return;
     const QString base = stripExtension(m_open->name);
-    const XlsxSheet sheet = m_open->kind == QLatin1String("b") ? bscanSheet(base, m_open->data) : pointsSheet(base, m_open->data);
+    const XlsxSheet sheet = measurementSheet(m_open->kind, base, m_open->data);
     const bool csv = format == QLatin1String("csv");
     const QList<XlsxSheet> sheets{sheet};
     const QByteArray bytes = csv ? sheetCsv(sheet) : buildXlsx(sheets);

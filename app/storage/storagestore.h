@@ -165,7 +165,7 @@ public:
     const std::optional<Task> &task() const { return m_task; }
     bool mscBlocked() const { return m_mscBlocked; }
     // The USB-drive banner: the flag, or the gauge's drive on while its section is selected over USB.
-    bool mscBanner() const { return m_mscBanner; }
+    bool mscBanner() const;
     bool canOpenFolder() const { return true; }
     int treeWidth() const { return m_treeWidth; }
     int filesWidth() const { return m_filesWidth; }
@@ -276,6 +276,13 @@ private:
     // The file `name` of that section is the open one.
     bool isOpen(const Selection &section, const QString &name) const;
     std::shared_ptr<StorageSource> sourceOf(const QString &id) const;
+    struct SelectedSource
+    {
+        Selection selection;
+        std::shared_ptr<StorageSource> source;
+    };
+    // The selection and its source; nothing without a selection or when its source is gone.
+    std::optional<SelectedSource> selectedSource() const;
     void addFolderSource(const QString &root);
     bool selectionOn(const QString &id) const { return m_selection && m_selection->sourceId == id; }
     QCoro::Task<> reloadAfterChange(QString id);
@@ -293,7 +300,6 @@ private:
     void setFilesLoading(bool loading);
     void setOpen(std::optional<OpenFile> open);
     void setSelection(std::optional<Selection> selection);
-    void updateMscBanner();
     void loadColumnWidths();
 
     QVariantList sourcesValue() const;
@@ -326,7 +332,6 @@ private:
     bool m_busy = false;
     std::optional<Task> m_task;
     bool m_mscBlocked = false;
-    bool m_mscBanner = false;
     int m_treeWidth = kDefaultTreeWidth;
     int m_filesWidth = kDefaultFilesWidth;
 

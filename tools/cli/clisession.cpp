@@ -289,7 +289,7 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
 
     const QString display = project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
     const auto sheetOf = [&kind](const QString &name, const QByteArray &bytes) {
-        return kind == kBScan ? bscanSheet(withoutCsvExtension(name), bytes) : pointsSheet(withoutCsvExtension(name), bytes);
+        return measurementSheet(kind, withoutCsvExtension(name), bytes);
     };
     if (m_arguments.csv) {
         const QByteArray bytes = co_await source.readFile(project, kind, names.first());
