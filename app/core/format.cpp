@@ -2,7 +2,7 @@
 
 #include "localization.h"
 
-#include <QDate>
+#include <optional>
 
 QString formatFixed(double value, int decimals)
 {
@@ -13,16 +13,37 @@ QString formatFixed(double value, int decimals)
     return text;
 }
 
+namespace {
+
+// The digits at [from, from + count) of text, or nothing when any is not a digit.
+std::optional<QString> digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    if (text.size() < from + count)
+        return std::nullopt;
+    const QString digits = text.mid(from, count);
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return digits;
+}
+
+} // namespace
+
+// The numbers are shown as they stand, also when they name no real day
+// (2024-02-30 from a gauge with a wrong clock reads 30.02.2024).
 QString formatDate(const QString &isoText)
 {
-    bool yearOk = false, monthOk = false, dayOk = false;
-    const int year = isoText.mid(0, 4).toInt(&yearOk);
-    const int month = isoText.mid(5, 2).toInt(&monthOk);
-    const int day = isoText.mid(8, 2).toInt(&dayOk);
-    const QDate date(year, month, day);
-    if (!yearOk || !monthOk || !dayOk || !date.isValid())
+    const auto year = digitsAt(isoText, 0, 4);
+    const auto month = digitsAt(isoText, 5, 2);
+    const auto day = digitsAt(isoText, 8, 2);
+    if (!year || !month || !day)
         return isoText;
-    return date.toString(Localization::instance().dateFormat());
+    QString text = Localization::instance().dateFormat();
+    text.replace(QLatin1String("yyyy"), *year);
+    text.replace(QLatin1String("MM"), *month);
+    text.replace(QLatin1String("dd"), *day);
+    return text;
 }
 
 QString formatDateTime(const QString &isoText)

@@ -51,6 +51,7 @@ QCoro::Task<> HostSerialTransport::open()
     // Messages arrive from the event loop, so m_id is set before the first one.
     std::weak_ptr<Transport> weak = self;
     const quint64 openCount = ++m_openCount;
+    m_closeReason.reset();
     auto channel = std::make_unique<EventChannel>([weak, openCount](const QVariant &message) {
         if (const auto transport = weak.lock())
             static_cast<HostSerialTransport *>(transport.get())->handleMessage(openCount, message);
@@ -82,9 +83,16 @@ QCoro::Task<> HostSerialTransport::write(QByteArray bytes)
     auto self = shared_from_this();
     const QVariantMap args{{QStringLiteral("id"), *m_id}, {QStringLiteral("data"), bytes}};
     const AsyncQueue::Turn turn = co_await m_writes.enter();
+    const quint64 openCount = m_openCount;
     try {
         co_await m_commands.invoke(QStringLiteral("serial_write"), args);
     } catch (const HostError &e) {
+        // A write that failed because the port was lost is that loss, whether the
+        // reader or this write noticed first: both have posted "closed" by now.
+        if (m_channel)
+            m_channel->deliverPosted();
+        if (openCount == m_openCount && !m_id)
+            throw DisconnectedError(m_closeReason);
         throw TransportError(e.message());
     }
 }
@@ -105,6 +113,7 @@ void HostSerialTransport::finish(const CloseReason &reason)
     if (!m_id)
         return;
     m_id.reset();
+    m_closeReason = reason;
     // Possibly called from inside the channel's own handler: delete it from the event loop.
     if (m_channel)
         m_channel.release()->deleteLater();

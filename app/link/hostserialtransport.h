@@ -38,5 +38,6 @@ private:
     std::optional<quint32> m_id; // the host's port id while open
     std::unique_ptr<EventChannel> m_channel;
     quint64 m_openCount = 0; // tells the current channel's messages from an earlier one's
+    CloseReason m_closeReason; // how this open period ended: the host's text after a loss
     AsyncQueue m_writes;
 };

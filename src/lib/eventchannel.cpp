@@ -1,5 +1,6 @@
 #include "eventchannel.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -76,6 +77,11 @@ void EventChannel::discardPosted(const QString &id)
     QMutexLocker locker(&registry().lock);
     if (EventChannel *channel = registry().channels.value(id))
         channel->m_discardBelow = channel->m_nextPostIndex;
+}
+
+void EventChannel::deliverPosted()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void EventChannel::skipDiscarded()

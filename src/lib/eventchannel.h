@@ -35,6 +35,10 @@ public:
     // last messages must not arrive after it said so.
     static void discardPosted(const QString &id);
 
+    // On the channel's thread: delivers every message posted so far now instead
+    // of from the event loop, for a caller that must see them before it goes on.
+    void deliverPosted();
+
     // Delivery side, on the channel's thread; normally reached through post().
     void receive(quint64 index, const QVariant &message);
     void receiveEnd(quint64 index);

@@ -61,6 +61,11 @@ void PortReader::run()
     // Stopped by serial_close, which owns the ending: nothing to report.
     if (m_stop->isRaised() || !m_release())
         return;
-    EventChannel::post(m_channel, QVariantMap{{QStringLiteral("event"), QStringLiteral("closed")},
-                                              {QStringLiteral("data"), QVariantMap{{QStringLiteral("error"), error}}}});
+    EventChannel::post(m_channel, closedMessage(error));
+}
+
+QVariantMap PortReader::closedMessage(const QVariant &error)
+{
+    return {{QStringLiteral("event"), QStringLiteral("closed")},
+            {QStringLiteral("data"), QVariantMap{{QStringLiteral("error"), error}}}};
 }

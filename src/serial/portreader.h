@@ -3,6 +3,7 @@
 #include "serialdevice.h"
 
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,9 @@ public:
     PortReader(SerialDevice device, QString channel, std::shared_ptr<StopSignal> stop, Release release);
 
     void run();
+
+    // The one "closed" message of a lost port; a null error when the channel went away.
+    static QVariantMap closedMessage(const QVariant &error);
 
     static constexpr int kBufferSize = 4096;
     static constexpr int kWaitMs = 50;

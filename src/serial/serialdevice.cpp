@@ -169,6 +169,12 @@ void SerialDevice::writeAll(const QByteArray &data)
     drain();
 }
 
+bool SerialDevice::isHungUp() const
+{
+    pollfd fd{m_fd, POLLOUT, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 // tcdrain() can wait without limit on a stalled USB adapter, so watch the output
 // queue instead and give up when it stops shrinking. Pseudo-terminals report an
 // empty queue at once.

@@ -26,6 +26,9 @@ public:
     // kTimedOut after kStallMs without progress.
     void writeAll(const QByteArray &data);
 
+    // The far side has hung up (cable pulled, gauge off, pty master closed).
+    bool isHungUp() const;
+
     int fd() const { return m_fd; }
 
     static constexpr int kStallMs = 50;

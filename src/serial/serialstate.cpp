@@ -66,7 +66,25 @@ void SerialState::write(quint32 id, const QByteArray &data)
     const auto it = m_ports.find(id);
     if (it == m_ports.end())
         throw HostError(QString::fromUtf8(kPortClosed));
-    it->second->writer.writeAll(data);
+    Entry &entry = *it->second;
+    try {
+        entry.writer.writeAll(data);
+    } catch (const HostError &e) {
+        // The write noticed the loss before the reader did: end the port as the
+        // reader would, with this write's reason, so the loss is reported once.
+        if (entry.writer.isHungUp())
+            endLost(it, e.message());
+        throw;
+    }
+}
+
+void SerialState::endLost(std::map<quint32, std::unique_ptr<Entry>>::iterator entry, const QString &reason)
+{
+    // A raised stop sends the reader home quietly; it is joined later, like a lost one.
+    entry->second->stop->raise();
+    m_finished.push_back(std::move(entry->second->reader));
+    EventChannel::post(entry->second->channel, PortReader::closedMessage(reason));
+    m_ports.erase(entry); // closes the writer
 }
 
 void SerialState::close(quint32 id)

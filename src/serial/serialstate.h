@@ -34,6 +34,8 @@ private:
     struct Entry;
 
     bool releaseLost(quint32 id);
+    // Under the lock: removes a port whose loss a write noticed and posts its "closed" message.
+    void endLost(std::map<quint32, std::unique_ptr<Entry>>::iterator entry, const QString &reason);
     void joinFinished();
 
     std::mutex m_lock;

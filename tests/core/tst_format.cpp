@@ -42,7 +42,9 @@ private slots:
         QTest::newRow("uk") << "uk" << "2026-03-07" << "07.03.2026";
         QTest::newRow("en") << "en" << "2026-03-07T10:00:00" << "03/07/2026";
         QTest::newRow("unreadable") << "uk" << "20xx-03-07" << "20xx-03-07";
-        QTest::newRow("impossible day") << "uk" << "2026-02-30" << "2026-02-30";
+        QTest::newRow("impossible day") << "uk" << "2024-02-30" << "30.02.2024";
+        QTest::newRow("impossible month, en") << "en" << "2024-13-01" << "13/01/2024";
+        QTest::newRow("sign in a number") << "uk" << "2026-+3-07" << "2026-+3-07";
         QTest::newRow("short") << "uk" << "2026" << "2026";
     }
 

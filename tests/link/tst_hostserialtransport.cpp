@@ -324,6 +324,43 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(recorded.closes.size(), 1);
     }
+
+    // A pulled cable fails the next write as the loss, not as the system's write
+    // error, whether the port's reader noticed first or the write itself.
+    void writeAfterAPulledCableFailsAsTheLoss_data()
+    {
+        QTest::addColumn<int>("readerHeadStartMs");
+        QTest::newRow("write at once") << 0;
+        QTest::newRow("reader noticed first") << 200;
+    }
+
+    void writeAfterAPulledCableFailsAsTheLoss()
+    {
+        QFETCH(int, readerHeadStartMs);
+        PseudoTerminal pty;
+        SerialState state;
+        HostCommands commands;
+        installSerialCommands(commands, state);
+        Recorded recorded;
+        auto transport = transportOn(commands, recorded, pty.path());
+        awaitTask(transport->open());
+
+        pty.closeMaster();
+        // The event loop does not run meanwhile, so a loss the reader posted waits undelivered.
+        std::this_thread::sleep_for(std::chrono::milliseconds(readerHeadStartMs));
+        std::optional<DisconnectedError> loss;
+        try {
+            awaitTask(transport->write("x"));
+        } catch (const DisconnectedError &e) {
+            loss = e;
+        }
+        QVERIFY(loss);
+        QVERIFY(loss->cause().has_value());
+        QCOMPARE(recorded.closes, QList<CloseReason>{loss->cause()});
+        QCOMPARE(failureText(transport->write("y")), kPortClosed);
+        QTest::qWait(100);
+        QCOMPARE(recorded.closes.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHostSerialTransport)

@@ -129,6 +129,7 @@ private slots:
     void byteOutOfRangeIsRefusedBeforeWriting();
     void unknownIdIsClosedAndCloseIsQuiet();
     void lossGivesOneClosedMessage();
+    void writeNoticingTheLossGivesOneClosedMessage();
     void closeByCommandPostsNothingMore();
     void droppedChannelEndsThePort();
     void stateDestructionEndsOpenAndLostPorts();
@@ -304,6 +305,23 @@ void SerialCommandsTest::lossGivesOneClosedMessage()
 
     QCOMPARE(host.write(id, QByteArray("x")), kPortClosed);
     QVERIFY(host.close(id).isNull());
+    QVERIFY(flushChannel(host, recorder));
+    QCOMPARE(recorder.closedCount(), 1);
+}
+
+void SerialCommandsTest::writeNoticingTheLossGivesOneClosedMessage()
+{
+    Host host;
+    Recorder recorder;
+    PseudoTerminal pty;
+    const quint32 id = host.open(pty.path(), recorder);
+
+    pty.closeMaster();
+    const QString failure = host.write(id, QByteArray("x")); // the reader may not have noticed yet
+    QVERIFY(!failure.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.closedCount(), 1, kArrivalMs);
+    QVERIFY(!recorder.messages.last().value("data").toMap().value("error").toString().isEmpty());
+    QCOMPARE(host.write(id, QByteArray("x")), kPortClosed);
     QVERIFY(flushChannel(host, recorder));
     QCOMPARE(recorder.closedCount(), 1);
 }
