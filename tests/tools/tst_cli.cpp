@@ -27,6 +27,7 @@ namespace {
 enum class Firmware {
     V2,          // starts in the command line and switches on "proto 2"
     V2Busy,      // as V2, but refuses live mode while a memory screen is open
+    V2NoStorage, // as V2, but announces none of the storage capabilities
     CommandLine, // protocol v1 only, echoing every command
     Bootloader,  // protocol v1 without echo
     Silent,      // answers nothing
@@ -99,6 +100,11 @@ private:
         }
     }
 
+    bool speaksV2() const
+    {
+        return m_firmware == Firmware::V2 || m_firmware == Firmware::V2Busy || m_firmware == Firmware::V2NoStorage;
+    }
+
     void send(const QByteArray &bytes)
     {
         // The port may already be closed again; the bytes are then lost, as on a wire.
@@ -112,7 +118,7 @@ private:
         if (m_echo)
             out += line + "\r\n";
         const bool bootloader = m_firmware == Firmware::Bootloader;
-        if (line == "proto 2" && (m_firmware == Firmware::V2 || m_firmware == Firmware::V2Busy)) {
+        if (line == "proto 2" && speaksV2()) {
             out += "0 OK proto=2\n";
             m_speaksV2 = true;
         } else if (line == "version") {
@@ -154,8 +160,9 @@ private:
         const QByteArray id = words.first();
         const QByteArray request = words.mid(1).join(' ');
         if (request == "info") {
+            const QByteArray caps = m_firmware == Firmware::V2NoStorage ? "speed" : "prj,metr,scan,,speed";
             send(id + " OK device=VG-100 sn=01234 fw=2.1.0 hw=1.3 boot=2.4 cli=2.0 proto=2"
-                      " caps=prj,metr,scan,,speed maxchunk=512 fs_total=8388608 fs_free=5242880"
+                      " caps=" + caps + " maxchunk=512 fs_total=8388608 fs_free=5242880"
                       " msc=0 bat=87 bat_mv=3950 lang=uk\n");
         } else if (request == "live on" && m_firmware == Firmware::V2Busy) {
             send(id + " ERR busy ui\n");
@@ -163,6 +170,7 @@ private:
             // The answer and more events than asked for arrive in one piece.
             send(id + " OK v=5920 p=1 e=0\n"
                       "! m t=1234 v=5920 p=1 e=0 seq=1\n"
+                      "! cfg v=6100 p=2 e=0\n"
                       "! nc\n"
                       "! m t=1187 v=5920 p=1 e=0 seq=3\r\n"
                       "! m t=1190 v=5920 p=1 e=0 seq=4\n"
@@ -427,14 +435,15 @@ private slots:
         QTest::addColumn<QByteArrayList>("wire");
 
         const QByteArrayList v2Wire{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"};
+        // A change of parameters is shown but not counted; a lift-off counts.
         QTest::newRow("protocol v2") << Firmware::V2 << false
-                                     << QStringList{"12.34 mm  v=5920 p=1 e=0  seq=1", "no contact",
-                                                    "11.87 mm  v=5920 p=1 e=0  seq=3"}
+                                     << QStringList{"12.34 mm  v=5920 p=1 e=0  seq=1", "parameters v=6100 p=2 e=0",
+                                                    "no contact", "11.87 mm  v=5920 p=1 e=0  seq=3"}
                                      << v2Wire;
         QTest::newRow("protocol v2, json")
             << Firmware::V2 << true
             << QStringList{R"({"params":{"e":0,"p":1,"v":5920},"raw":1234,"seq":1,"type":"value"})",
-                           R"({"type":"noContact"})",
+                           R"({"params":{"e":0,"p":2,"v":6100},"type":"cfg"})", R"({"type":"noContact"})",
                            R"({"params":{"e":0,"p":1,"v":5920},"raw":1187,"seq":3,"type":"value"})"}
             << v2Wire;
         QTest::newRow("command line") << Firmware::CommandLine << false
@@ -468,12 +477,12 @@ private slots:
         ScriptedGauge gauge(pty, Firmware::V2);
         QProcess process;
         startCli(process, {"live", "--port", pty.path()});
-        QVERIFY(waitForLines(process, 5));
+        QVERIFY(waitForLines(process, 6));
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(lines(run.out).size(), 5);
+        QCOMPARE(lines(run.out).size(), 6);
         gauge.stop();
         QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"}));
     }
@@ -490,6 +499,50 @@ private slots:
         QCOMPARE(run.exitCode, 130);
         QCOMPARE(run.out, QString());
         QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    // Commands the gauge cannot serve are refused at once, and the gauge is put back.
+    void refusedByTheGauge_data()
+    {
+        QTest::addColumn<Firmware>("firmware");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArrayList>("wire");
+
+        const QString noStorage = QStringLiteral("the gauge offers no storage over its link: that needs protocol v2 with "
+                                                 "projects, points files and scans");
+        const QByteArrayList v2Wire{"proto 2", "1 info", "2 proto 1"};
+        const QByteArrayList commandLineWire = kCommandLineIdentification + QByteArrayList{"echo on"};
+        const QByteArrayList bootloaderWire{"proto 2", "version", "get_device", "hw_version"};
+        for (const QStringList &storage : {QStringList{"storage", "ls"}, QStringList{"storage", "get", "/", "metr", "0001.csv", "--out", "x.csv"},
+                                           QStringList{"storage", "export", "/", "metr", "--out", "x.xlsx"},
+                                           QStringList{"storage", "rm-record", "/", "0001.csv", "0", "--count", "1"}}) {
+            const QByteArray command = storage.mid(0, 2).join(' ').toUtf8();
+            QTest::addRow("%s, v2 without storage", command.constData()) << Firmware::V2NoStorage << storage << noStorage << v2Wire;
+        }
+        QTest::newRow("storage, command line only")
+            << Firmware::CommandLine << QStringList{"storage", "ls"} << noStorage << commandLineWire;
+        QTest::newRow("storage, bootloader") << Firmware::Bootloader << QStringList{"storage", "ls"} << noStorage << bootloaderWire;
+        QTest::newRow("live, bootloader")
+            << Firmware::Bootloader << QStringList{"live", "--count", "3"}
+            << "The device is in bootloader mode: only firmware update is available." << bootloaderWire;
+    }
+
+    void refusedByTheGauge()
+    {
+        QFETCH(Firmware, firmware);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(QByteArrayList, wire);
+
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, firmware);
+        const CliRun run = runCli(arguments + QStringList{"--port", pty.path()});
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.trimmed(), message);
+        QCOMPARE(run.exitCode, 1);
+        gauge.stop();
+        QCOMPARE(gauge.received(), wire);
     }
 
     void liveRefusedIsAnErrorAndRestores()
@@ -510,12 +563,12 @@ private slots:
         ScriptedGauge gauge(pty, Firmware::V2);
         QProcess process;
         startCli(process, {"live", "--port", pty.path()});
-        QVERIFY(waitForLines(process, 5));
+        QVERIFY(waitForLines(process, 6));
         gauge.stop();
         pty.closeMaster();
         const CliRun run = finish(process);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(lines(run.out).size(), 5);
+        QCOMPARE(lines(run.out).size(), 6);
         QVERIFY2(!run.err.trimmed().isEmpty(), "the link's error is on standard error");
     }
 

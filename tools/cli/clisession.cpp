@@ -132,17 +132,26 @@ QCoro::Task<> CliSession::info()
     co_await client->disconnect(true);
 }
 
+QCoro::Task<> CliSession::refuse(DeviceClientPtr client, QString key)
+{
+    co_await client->disconnect(true);
+    throw AppError(translate(key));
+}
+
 QCoro::Task<> CliSession::live()
 {
     const DeviceClientPtr client = co_await detectProtocol(gaugeTransport(), m_clock);
+    if (client->identity().isBootloader())
+        co_await refuse(client, QStringLiteral("page.bootloader"));
     Completion<> finished;
-    int shown = 0;
+    int readings = 0;
     const Remover removeLive = client->onLive([&, finished](const LiveEvent &event) mutable {
         // Events that arrive before the loop below resumes are past the count.
         if (finished.isSettled())
             return;
         m_output.live(event);
-        if (m_arguments.count && ++shown >= *m_arguments.count)
+        // A lift-off is a reading without a value; a change of parameters is none.
+        if (event.kind != LiveEvent::Kind::Cfg && m_arguments.count && ++readings >= *m_arguments.count)
             finished.complete();
     });
     const Remover removeDisconnect = client->onDisconnect([finished](const CloseReason &reason) mutable {
@@ -213,10 +222,8 @@ QCoro::Task<> CliSession::storage()
     } else {
         client = co_await detectProtocol(gaugeTransport(), m_clock);
         const auto v2 = std::dynamic_pointer_cast<V2Client>(client);
-        if (!v2) {
-            co_await client->disconnect(true);
-            throw AppError(translate(QStringLiteral("cli.err.noStorage")));
-        }
+        if (!v2 || !DeviceStorageSource::supports(*v2))
+            co_await refuse(client, QStringLiteral("cli.err.noStorage"));
         source = std::make_unique<DeviceStorageSource>(v2);
     }
 

@@ -2,6 +2,7 @@
 
 #include "cliarguments.h"
 #include "clioutput.h"
+#include "deviceclient.h"
 #include "transport.h"
 
 #include <QCoroTask>
@@ -32,6 +33,8 @@ private:
     QCoro::Task<> ports();
     QCoro::Task<> info();
     QCoro::Task<> live();
+    // Puts the gauge back and fails with the dictionary text `key`.
+    QCoro::Task<> refuse(DeviceClientPtr client, QString key);
     QCoro::Task<> parse();
     QCoro::Task<> storage();
     QCoro::Task<> storageCommand(StorageSource &source);

@@ -34,6 +34,15 @@ QCoro::Task<> runSession(CliSession &session, int &status)
     } catch (const AppError &e) {
         printError(e.message());
         status = DeviceFailure;
+    } catch (const std::bad_alloc &) {
+        printError(translate(QStringLiteral("cli.err.memory")));
+        status = DeviceFailure;
+    } catch (const std::exception &e) {
+        printError(translate(QStringLiteral("cli.err.internal"), {{QStringLiteral("reason"), QString::fromLocal8Bit(e.what())}}));
+        status = DeviceFailure;
+    } catch (...) {
+        printError(translate(QStringLiteral("cli.err.internalUnknown")));
+        status = DeviceFailure;
     }
     QCoreApplication::exit(status);
 }
