@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -219,19 +222,21 @@ CliRun finish(QProcess &process)
 }
 
 // Starts velmora-cli in the given interface language (the system's, as the program sees it).
-void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"))
+void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"),
+              const QString &program = QStringLiteral(VELMORA_CLI))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.insert(QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VELMORA_CLI), arguments);
+    process.start(program, arguments);
 }
 
-CliRun runCli(const QStringList &arguments, const QString &language = QStringLiteral("en_US"))
+CliRun runCli(const QStringList &arguments, const QString &language = QStringLiteral("en_US"),
+              const QString &program = QStringLiteral(VELMORA_CLI))
 {
     QProcess process;
-    startCli(process, arguments, language);
+    startCli(process, arguments, language, program);
     return finish(process);
 }
 
@@ -674,28 +679,94 @@ private slots:
             QCOMPARE(parsed.value("serialId").toString(), options.isEmpty() ? "01234" : QString());
     }
 
+    // Only regular files are read, so nothing can block the command or feed it without end.
     void parseFailures_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("path"); // in a temporary folder {DIR}; empty: the fixture's own
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("message");
-        QTest::newRow("A-scan below 24 bytes") << "short.scan" << QByteArray(23, '\1') << "A-scan file too short";
-        QTest::newRow("missing file") << "" << QByteArray() << "cannot read";
+        QTest::newRow("A-scan below 24 bytes") << "{DIR}/short.scan" << "short A-scan" << "A-scan file too short";
+        QTest::newRow("missing file") << "{DIR}/missing.csv" << "" << "cannot read";
+        QTest::newRow("FIFO") << "{DIR}/fifo.csv" << "fifo" << "not a regular file";
+        QTest::newRow("endless device") << "/dev/zero" << "" << "not a regular file";
+        QTest::newRow("random device") << "/dev/urandom" << "" << "not a regular file";
+        QTest::newRow("folder") << "{DIR}" << "" << "not a regular file";
+        QTest::newRow("over 512 MiB") << "{DIR}/huge.csv" << "sparse 513 MiB" << "holds 537919488 bytes, more than the 536870912";
     }
 
     void parseFailures()
     {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
+        QFETCH(QString, path);
+        QFETCH(QString, fixture);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString path = dir.filePath(name.isEmpty() ? QStringLiteral("missing.csv") : name);
-        if (!name.isEmpty())
-            QVERIFY(writeAll(path, bytes));
+        path.replace(QStringLiteral("{DIR}"), dir.path());
+        if (fixture == QLatin1String("short A-scan"))
+            QVERIFY(writeAll(path, QByteArray(23, '\1')));
+        else if (fixture == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (fixture.startsWith(QLatin1String("sparse")))
+            QVERIFY(writeAll(path, QByteArray()) && QFile(path).resize(qint64(513) << 20));
         const CliRun run = runCli({"parse", path});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(path) && run.err.contains(message), qPrintable(run.err));
+    }
+
+    // Running out of memory is a failure like any other, not a silent success.
+    void parseOutOfMemoryFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        QVERIFY(writeAll(path, QByteArray()) && QFile(path).resize(qint64(300) << 20));
+        QProcess process;
+        process.setChildProcessModifier([] {
+            const rlimit limit{200 << 20, 200 << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        startCli(process, {"parse", path});
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.trimmed(), QStringLiteral("not enough memory to finish the command"));
+    }
+
+    // A name that is not valid UTF-8 still names its file.
+    void parseOpensAnyFileName()
+    {
+        QTemporaryDir dir;
+        const QByteArray name = QFile::encodeName(dir.path()) + "/Line \xff\xfe.csv";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, kGoodPoints.constData(), size_t(kGoodPoints.size())) == kGoodPoints.size();
+        ::close(fd);
+        // QProcess passes arguments as UTF-8; the shell passes the bytes themselves.
+        const CliRun run = runCli({"-c", QStringLiteral("exec \"$0\" parse \"$(printf '%s/Line \\377\\376.csv' \"$1\")\" --json"),
+                                   QStringLiteral(VELMORA_CLI), dir.path()},
+                                  QStringLiteral("en_US"), QStringLiteral("/bin/sh"));
+        ::unlink(name.constData()); // the temporary folder cannot name it
+        QVERIFY(written);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(parseJson(run.out).toObject().value("records").toArray().size(), 1);
+    }
+
+    // SIGTERM ends a parse that is busy writing its output, at once.
+    void parseEndsOnSignal()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        QByteArray bytes = "SerialId;01234\r\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "24.01.31;12:00:00;10.5;5920;0;1\r\n";
+        QVERIFY(writeAll(path, bytes));
+        QProcess process;
+        startCli(process, {"parse", path});
+        // Unread, the output pipe fills and the program waits to write.
+        QVERIFY(process.waitForReadyRead(10000));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 130);
+        QCOMPARE(run.err.trimmed(), QStringLiteral("velmora-cli: interrupted"));
     }
 
     void storageListsAFolder()

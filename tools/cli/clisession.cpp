@@ -18,7 +18,9 @@
 #include "localization.h"
 #include "pointsfile.h"
 #include "storagenames.h"
+#include "oserrortext.h"
 #include "protocoldetection.h"
+#include "regularfileread.h"
 #include "savefiles.h"
 #include "serialcandidates.h"
 #include "storageerror.h"
@@ -57,6 +59,25 @@ QString guessKind(const QString &path, const QByteArray &bytes)
         head.remove(0, 3);
     const QByteArray first = head.left(head.indexOf(';')).trimmed();
     return first.compare("B-Scan", Qt::CaseInsensitive) == 0 && head.contains(';') ? kBScan : kMetr;
+}
+
+// The file's bytes; fails with the reason in the interface language.
+QByteArray readWholeFile(const QByteArray &nativePath, const QString &path)
+{
+    RegularFileRead file = RegularFileRead::read(nativePath);
+    switch (file.status) {
+    case RegularFileRead::Status::Read:
+        return std::move(file.bytes);
+    case RegularFileRead::Status::NotRegular:
+        throw AppError(translate(QStringLiteral("cli.err.notRegular"), {{QStringLiteral("file"), path}}));
+    case RegularFileRead::Status::TooLarge:
+        throw AppError(translate(QStringLiteral("cli.err.tooLarge"), {{QStringLiteral("file"), path},
+                                                                      {QStringLiteral("size"), file.size},
+                                                                      {QStringLiteral("limit"), RegularFileRead::kMaxSize}}));
+    case RegularFileRead::Status::Failed:
+        break;
+    }
+    throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osErrorText(file.error)}}));
 }
 
 // "/" on the command line is the root, whose files belong to no project.
@@ -184,10 +205,7 @@ QCoro::Task<> CliSession::live()
 QCoro::Task<> CliSession::parse()
 {
     const QString path = m_arguments.operands.first();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), file.errorString()}}));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readWholeFile(m_arguments.file, path);
     const QString kind = m_arguments.kind.isEmpty() ? guessKind(path, bytes) : m_arguments.kind;
     if (kind == kAScan) {
         try {

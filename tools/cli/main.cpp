@@ -51,13 +51,14 @@ QCoro::Task<> runSession(CliSession &session, int &status)
 
 int main(int argc, char *argv[])
 {
+    const QByteArrayList nativeArguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
 
     CliArguments arguments;
     try {
-        arguments = CliArguments::parse(QCoreApplication::arguments());
+        arguments = CliArguments::parse(nativeArguments);
     } catch (const std::invalid_argument &e) {
         printError(QStringLiteral("velmora-cli: %1\n%2").arg(QString::fromUtf8(e.what()), translate(QStringLiteral("cli.tryHelp"))));
         return WrongUsage;
@@ -72,16 +73,24 @@ int main(int argc, char *argv[])
     installSerialCommands(commands, serial);
     CliSession session(commands, Clock::system(), arguments);
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] {
+    const QString interrupted = QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted"));
+    termination.setHardExit((interrupted + QLatin1Char('\n')).toUtf8(), Interrupted);
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&session, &interrupted] {
         // While the gauge is still being detected there is nothing to end cleanly: leave
         // at once, and the serial state closes the port on the way out.
         if (!session.interrupt()) {
-            printError(QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted")));
+            printError(interrupted);
             QCoreApplication::exit(Interrupted);
         }
     });
 
+    // Until the event loop runs, a command busy on its own (parse) cannot answer a
+    // signal, and has nothing to put back: the handler ends it.
+    termination.setExitAtOnce(true);
     int status = Success;
     auto running = runSession(session, status);
-    return running.isReady() ? status : app.exec();
+    if (running.isReady())
+        return status;
+    termination.setExitAtOnce(false);
+    return app.exec();
 }
