@@ -225,7 +225,10 @@ CliRun finish(QProcess &process)
 void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"),
               const QString &program = QStringLiteral(VELMORA_CLI))
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The system's environment, or what the caller set up already.
+    QProcessEnvironment environment = process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.insert(QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8"));
     process.setProcessEnvironment(environment);
@@ -492,18 +495,34 @@ private slots:
         QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"}));
     }
 
+    // Cut short while the gauge is being detected: every coroutine runs to its end,
+    // which the leak checker confirms where it is installed.
+    void interruptWhileDetectingLeaves_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("live") << QStringList{"live"};
+        QTest::newRow("storage") << QStringList{"storage", "ls"};
+    }
+
     void interruptWhileDetectingLeaves()
     {
+        QFETCH(QStringList, arguments);
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, Firmware::Silent);
         QProcess process;
-        startCli(process, {"info", "--port", pty.path()});
+        if (const QString leakChecker = QStringLiteral(VELMORA_LSAN); !leakChecker.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), leakChecker);
+            process.setProcessEnvironment(environment);
+        }
+        startCli(process, arguments + QStringList{"--port", pty.path()});
         QTRY_VERIFY(!gauge.received().isEmpty());
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
+        QCOMPARE(run.err.left(2000), QStringLiteral("velmora-cli: interrupted\n"));
         QCOMPARE(run.exitCode, 130);
         QCOMPARE(run.out, QString());
-        QVERIFY(!run.err.trimmed().isEmpty());
     }
 
     // Commands the gauge cannot serve are refused at once, and the gauge is put back.

@@ -88,9 +88,8 @@ QString projectOperand(const QString &operand)
 
 } // namespace
 
-CliSession::CliSession(HostCommands &commands, Clock &clock, CliArguments arguments)
+CliSession::CliSession(HostCommands &commands, CliArguments arguments)
     : m_commands(commands)
-    , m_clock(clock)
     , m_arguments(std::move(arguments))
     , m_output(m_arguments.json)
 {
@@ -121,12 +120,14 @@ QCoro::Task<> CliSession::run()
         co_await live();
 }
 
-bool CliSession::interrupt()
+void CliSession::interrupt()
 {
-    if (!m_interrupt)
-        return false;
-    m_interrupt();
-    return true;
+    if (m_interrupt) {
+        m_interrupt();
+        return;
+    }
+    m_interrupted = true;
+    m_clock.expire();
 }
 
 TransportPtr CliSession::gaugeTransport() const

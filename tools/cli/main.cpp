@@ -1,6 +1,5 @@
 #include "apperror.h"
 #include "clisession.h"
-#include "clock.h"
 #include "hostcommands.h"
 #include "linkerrors.h"
 #include "localization.h"
@@ -22,27 +21,40 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(text + QLatin1Char('\n')), stderr);
 }
 
-QCoro::Task<> runSession(CliSession &session, int &status)
+// The exit status of a failed command, with its message on standard error.
+int reportFailure(const std::exception_ptr &failure)
 {
     try {
-        co_await session.run();
-        status = Success;
+        std::rethrow_exception(failure);
     } catch (const DisconnectedError &e) {
         // A lost link: the port's own reason says more than the closed connection.
         printError(e.cause() ? QStringLiteral("%1: %2").arg(e.message(), *e.cause()) : e.message());
-        status = DeviceFailure;
     } catch (const AppError &e) {
         printError(e.message());
-        status = DeviceFailure;
     } catch (const std::bad_alloc &) {
         printError(translate(QStringLiteral("cli.err.memory")));
-        status = DeviceFailure;
     } catch (const std::exception &e) {
         printError(translate(QStringLiteral("cli.err.internal"), {{QStringLiteral("reason"), QString::fromLocal8Bit(e.what())}}));
-        status = DeviceFailure;
     } catch (...) {
         printError(translate(QStringLiteral("cli.err.internalUnknown")));
-        status = DeviceFailure;
+    }
+    return DeviceFailure;
+}
+
+QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &status)
+{
+    std::exception_ptr failure;
+    try {
+        co_await session.run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A command cut short fails through its interrupted waits: that is no error of its own.
+    if (session.interrupted()) {
+        printError(interrupted);
+        status = Interrupted;
+    } else {
+        status = failure ? reportFailure(failure) : Success;
     }
     QCoreApplication::exit(status);
 }
@@ -71,24 +83,17 @@ int main(int argc, char *argv[])
     SerialState serial;
     HostCommands commands;
     installSerialCommands(commands, serial);
-    CliSession session(commands, Clock::system(), arguments);
+    CliSession session(commands, arguments);
     TerminationSignals termination;
     const QString interrupted = QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted"));
     termination.setHardExit((interrupted + QLatin1Char('\n')).toUtf8(), Interrupted);
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&session, &interrupted] {
-        // While the gauge is still being detected there is nothing to end cleanly: leave
-        // at once, and the serial state closes the port on the way out.
-        if (!session.interrupt()) {
-            printError(interrupted);
-            QCoreApplication::exit(Interrupted);
-        }
-    });
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] { session.interrupt(); });
 
     // Until the event loop runs, a command busy on its own (parse) cannot answer a
     // signal, and has nothing to put back: the handler ends it.
     termination.setExitAtOnce(true);
     int status = Success;
-    auto running = runSession(session, status);
+    auto running = runSession(session, interrupted, status);
     if (running.isReady())
         return status;
     termination.setExitAtOnce(false);
