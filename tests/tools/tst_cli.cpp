@@ -670,6 +670,29 @@ private slots:
         QCOMPARE(text.out.count(QLatin1String("2024-01-31")), indexes.size());
     }
 
+    // A damaged file cannot drive the terminal: control characters show as \xHH in
+    // text, and --json escapes them.
+    void parseShowsControlCharactersVisibly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        static const char raw[] = "24.01.31;\x1b]0;title\x07\x1b[2J;x\0y\xc2\x9b;1";
+        const QByteArray damaged(raw, sizeof raw - 1);
+        QVERIFY(writeAll(path, "SerialId;01234\r\n" + damaged + "\r\n"));
+
+        const CliRun text = runCli({"parse", path});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.contains(QLatin1String("line 2: invalid record  24.01.31;\\x1b]0;title\\x07\\x1b[2J;x\\x00y\\x9b;1\n")),
+                 qPrintable(text.out));
+        for (const QChar c : text.out)
+            QVERIFY2(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
+                     qPrintable(QString::number(c.unicode(), 16)));
+
+        const CliRun json = runCli({"parse", path, "--json"});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(parseJson(json.out)["warnings"][0]["text"].toString(), QString::fromUtf8(damaged));
+    }
+
     void parseTellsTheKind_data()
     {
         QTest::addColumn<QString>("name");

@@ -217,7 +217,7 @@ QCoro::Task<> CliSession::parse()
     } else if (kind == kBScan) {
         m_output.bscan(parseBScan(bytes));
     } else {
-        m_output.points(parsePoints(bytes));
+        m_output.points(bytes);
     }
     co_return;
 }
