@@ -55,6 +55,15 @@ DeviceStorageSource::DeviceStorageSource(V2ClientPtr client)
 {
 }
 
+bool DeviceStorageSource::supports(const V2Client &client)
+{
+    for (const char *capability : {"prj", "metr", "scan"}) {
+        if (!client.has(QString::fromLatin1(capability)))
+            return false;
+    }
+    return true;
+}
+
 QString DeviceStorageSource::label() const
 {
     const DeviceIdentity identity = m_client->identity();

@@ -11,6 +11,9 @@ class DeviceStorageSource : public StorageSource
 public:
     explicit DeviceStorageSource(V2ClientPtr client);
 
+    // Whether the gauge keeps a storage tree to browse: it announces `prj`, `metr` and `scan`.
+    static bool supports(const V2Client &client);
+
     QString id() const override { return QStringLiteral("device"); }
     QString kind() const override { return QStringLiteral("device"); }
     // The model (or "VG"), " · SN " and the serial id.

@@ -59,8 +59,18 @@ struct DateCache
     QString text;
 };
 
-// Fills `record` from the line; false when the line is not a record.
-bool readRecord(QByteArrayView line, PointsRecord &record, DateCache &dates)
+// The field's text in `text`, reusing its storage when nothing else shares it.
+void assignLatin1(QString &text, QByteArrayView field)
+{
+    text.resize(field.size());
+    QChar *out = text.data();
+    for (const char c : field)
+        *out++ = QLatin1Char(c);
+}
+
+// Fills `record` from the line (its texts only when `texts`); false when the line
+// is not a record.
+bool readRecord(QByteArrayView line, PointsRecord &record, DateCache &dates, bool texts)
 {
     QByteArrayView field[6];
     if (!sixFields(line, field))
@@ -76,12 +86,14 @@ bool readRecord(QByteArrayView line, PointsRecord &record, DateCache &dates)
     const auto probe = digitsValue(field[5]);
     if (!isTwoDigitTriple(field[0], '.') || !isTwoDigitTriple(field[1], ':') || !thickness || !speed || !mode || !probe)
         return false;
-    if (dates.text.isEmpty() || std::memcmp(dates.bytes, field[0].data(), 8) != 0) {
-        std::memcpy(dates.bytes, field[0].data(), 8);
-        dates.text = *dateField(field[0]);
+    if (texts) {
+        if (dates.text.isEmpty() || std::memcmp(dates.bytes, field[0].data(), 8) != 0) {
+            std::memcpy(dates.bytes, field[0].data(), 8);
+            dates.text = *dateField(field[0]);
+        }
+        record.date = dates.text;
+        assignLatin1(record.time, field[1]);
     }
-    record.date = dates.text;
-    record.time = *timeField(field[1]);
     record.thickness = *thickness;
     record.speed = *speed;
     record.modeRaw = *mode;
@@ -89,6 +101,23 @@ bool readRecord(QByteArrayView line, PointsRecord &record, DateCache &dates)
     record.probe = *probe;
     return true;
 }
+
+// Collects the whole file.
+class PointsCollector : public PointsVisitor
+{
+public:
+    explicit PointsCollector(PointsFile &file)
+        : m_file(file)
+    {
+    }
+
+    void header(const std::optional<QString> &serialId) override { m_file.serialId = serialId; }
+    void record(const PointsRecord &record) override { m_file.records.append(record); }
+    void warning(const ParseWarning &warning) override { m_file.warnings.append(warning); }
+
+private:
+    PointsFile &m_file;
+};
 
 } // namespace
 
@@ -110,37 +139,47 @@ QVariantList PointsFile::warningList() const
     return list;
 }
 
-PointsFile parsePoints(QByteArrayView bytes)
+qint64 readPoints(QByteArrayView bytes, PointsVisitor &visitor)
 {
-    PointsFile file;
     const QByteArrayView text = withoutBom(bytes);
     if (text.isEmpty()) {
-        file.warnings.append({0, ParseCode::Empty, {}});
-        return file;
+        visitor.header(std::nullopt);
+        visitor.warning({0, ParseCode::Empty, {}});
+        return 0;
     }
     LineReader lines(text);
     QByteArrayView line;
     lines.next(line);
-    file.serialId = headerSerial(line);
-    if (!file.serialId)
-        file.warnings.append({1, ParseCode::BadHeader, QString::fromUtf8(line)});
+    const std::optional<QString> serialId = headerSerial(line);
+    visitor.header(serialId);
+    if (!serialId)
+        visitor.warning({1, ParseCode::BadHeader, QString::fromUtf8(line)});
 
-    // The shortest valid record line takes 26 bytes with its LF.
-    file.records.reserve(qsizetype(std::min<qint64>(countLineFeeds(text), text.size() / 26)) + 1);
     qint64 position = 0; // p: position after the header
     DateCache dates;
+    PointsRecord record;
+    const bool wantsRecords = visitor.wantsRecords();
     while (lines.next(line)) {
         ++position;
-        PointsRecord &record = file.records.emplace_back();
-        if (readRecord(line, record, dates)) {
+        if (readRecord(line, record, dates, wantsRecords)) {
             record.index = position - 1;
             record.line = position + 1;
+            if (wantsRecords)
+                visitor.record(record);
         } else {
-            file.records.removeLast();
-            file.warnings.append({position + 1, ParseCode::BadRecord, QString::fromUtf8(line)});
+            visitor.warning({position + 1, ParseCode::BadRecord, QString::fromUtf8(line)});
         }
     }
-    file.recordCount = position;
+    return position;
+}
+
+PointsFile parsePoints(QByteArrayView bytes)
+{
+    PointsFile file;
+    // The shortest valid record line takes 26 bytes with its LF.
+    file.records.reserve(qsizetype(std::min<qint64>(countLineFeeds(bytes), bytes.size() / 26)) + 1);
+    PointsCollector collector(file);
+    file.recordCount = readPoints(bytes, collector);
     return file;
 }
 

@@ -61,6 +61,23 @@ public:
     friend bool operator==(const PointsFile &, const PointsFile &) = default;
 };
 
+// Receives a points file as it is read, without holding it whole: the header's
+// serial id first, then each line after it, in file order, as a record or a warning.
+class PointsVisitor
+{
+public:
+    virtual ~PointsVisitor() = default;
+    // Absent when the header is bad (its warning follows) or the file is empty.
+    virtual void header(const std::optional<QString> &serialId) = 0;
+    virtual void record(const PointsRecord &record) = 0;
+    virtual void warning(const ParseWarning &warning) = 0;
+    // False when only the warnings matter: records are then checked, not built.
+    virtual bool wantsRecords() const { return true; }
+};
+
+// Reads a points file into `visitor`; never fails. Answers the recordCount.
+qint64 readPoints(QByteArrayView bytes, PointsVisitor &visitor);
+
 // Reads a points file; never fails: unreadable lines become warnings.
 PointsFile parsePoints(QByteArrayView bytes);
 PointsFile parsePoints(const QString &text);

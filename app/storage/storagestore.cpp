@@ -418,12 +418,8 @@ QCoro::Task<> StorageStore::syncDevice(V2ClientPtr client, QString label)
     }
     setMscBlocked(false);
 
-    if (!client)
+    if (!client || !DeviceStorageSource::supports(*client))
         co_return;
-    for (const char *capability : {"prj", "metr", "scan"}) {
-        if (!client->has(QString::fromLatin1(capability)))
-            co_return;
-    }
 
     auto source = std::make_shared<DeviceStorageSource>(client);
     SourceRecord record;

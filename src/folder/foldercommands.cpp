@@ -6,6 +6,7 @@
 #include "hosterror.h"
 #include "oserror.h"
 #include "pathresolver.h"
+#include "regularfileread.h"
 #include "wholefilewriter.h"
 
 #include <QFile>
@@ -25,8 +26,6 @@ const QString kPath = QStringLiteral("path");
 const QString kData = QStringLiteral("data");
 const QString kNewName = QStringLiteral("newName");
 const QString kRecursive = QStringLiteral("recursive");
-
-constexpr qsizetype kReadChunk = 64 * 1024;
 
 QByteArray native(const QString &path)
 {
@@ -113,31 +112,11 @@ QVariant listFolder(const QString &path)
     return entries;
 }
 
-// Reads fd to its end; answers 0 or the errno that stopped it.
-int readAll(int fd, QByteArray &out)
-{
-    QByteArray chunk(kReadChunk, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
-        if (got == 0)
-            return 0;
-        if (got < 0 && errno != EINTR)
-            return errno;
-        if (got > 0)
-            out.append(chunk.constData(), got);
-    }
-}
-
 QVariant readFile(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwOsError(errno);
-    QByteArray data;
-    const int err = readAll(fd, data);
-    ::close(fd);
-    throwIfOsError(err);
-    return data;
+    RegularFileRead file = RegularFileRead::read(native(path));
+    throwIfOsError(file.error);
+    return std::move(file.bytes);
 }
 
 QVariant writeFile(const QString &path, const QByteArray &data)

@@ -8,9 +8,22 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_received = 0;
+volatile std::sig_atomic_t g_exitAtOnce = 0;
+volatile std::sig_atomic_t g_exitStatus = -1; // -1: 128 plus the signal number
+const char *volatile g_message = nullptr;
+volatile std::sig_atomic_t g_messageSize = 0;
 
-void onSignal(int)
+// Only async-signal-safe calls here.
+void onSignal(int signal)
 {
+    if (g_received || g_exitAtOnce) {
+        if (g_message) {
+            [[maybe_unused]] const auto written = ::write(STDERR_FILENO, g_message, size_t(g_messageSize));
+        }
+        ::_exit(g_exitStatus >= 0 ? int(g_exitStatus) : 128 + signal);
+    }
+    g_received = 1;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
@@ -40,9 +53,27 @@ TerminationSignals::~TerminationSignals()
 {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    g_received = 0;
+    g_exitAtOnce = 0;
+    g_exitStatus = -1;
+    g_message = nullptr;
     if (g_signalPipe[0] >= 0) {
         ::close(g_signalPipe[0]);
         ::close(g_signalPipe[1]);
         g_signalPipe[0] = g_signalPipe[1] = -1;
     }
+}
+
+void TerminationSignals::setHardExit(const QByteArray &message, int status)
+{
+    m_message = message;
+    g_message = nullptr;
+    g_messageSize = std::sig_atomic_t(m_message.size());
+    g_message = m_message.constData();
+    g_exitStatus = status;
+}
+
+void TerminationSignals::setExitAtOnce(bool atOnce)
+{
+    g_exitAtOnce = atOnce;
 }

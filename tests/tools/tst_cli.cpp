@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@ namespace {
 enum class Firmware {
     V2,          // starts in the command line and switches on "proto 2"
     V2Busy,      // as V2, but refuses live mode while a memory screen is open
+    V2NoStorage, // as V2, but announces none of the storage capabilities
     CommandLine, // protocol v1 only, echoing every command
     Bootloader,  // protocol v1 without echo
     Silent,      // answers nothing
@@ -99,6 +103,11 @@ private:
         }
     }
 
+    bool speaksV2() const
+    {
+        return m_firmware == Firmware::V2 || m_firmware == Firmware::V2Busy || m_firmware == Firmware::V2NoStorage;
+    }
+
     void send(const QByteArray &bytes)
     {
         // The port may already be closed again; the bytes are then lost, as on a wire.
@@ -112,7 +121,7 @@ private:
         if (m_echo)
             out += line + "\r\n";
         const bool bootloader = m_firmware == Firmware::Bootloader;
-        if (line == "proto 2" && (m_firmware == Firmware::V2 || m_firmware == Firmware::V2Busy)) {
+        if (line == "proto 2" && speaksV2()) {
             out += "0 OK proto=2\n";
             m_speaksV2 = true;
         } else if (line == "version") {
@@ -154,8 +163,9 @@ private:
         const QByteArray id = words.first();
         const QByteArray request = words.mid(1).join(' ');
         if (request == "info") {
+            const QByteArray caps = m_firmware == Firmware::V2NoStorage ? "speed" : "prj,metr,scan,,speed";
             send(id + " OK device=VG-100 sn=01234 fw=2.1.0 hw=1.3 boot=2.4 cli=2.0 proto=2"
-                      " caps=prj,metr,scan,,speed maxchunk=512 fs_total=8388608 fs_free=5242880"
+                      " caps=" + caps + " maxchunk=512 fs_total=8388608 fs_free=5242880"
                       " msc=0 bat=87 bat_mv=3950 lang=uk\n");
         } else if (request == "live on" && m_firmware == Firmware::V2Busy) {
             send(id + " ERR busy ui\n");
@@ -163,6 +173,7 @@ private:
             // The answer and more events than asked for arrive in one piece.
             send(id + " OK v=5920 p=1 e=0\n"
                       "! m t=1234 v=5920 p=1 e=0 seq=1\n"
+                      "! cfg v=6100 p=2 e=0\n"
                       "! nc\n"
                       "! m t=1187 v=5920 p=1 e=0 seq=3\r\n"
                       "! m t=1190 v=5920 p=1 e=0 seq=4\n"
@@ -211,19 +222,24 @@ CliRun finish(QProcess &process)
 }
 
 // Starts velmora-cli in the given interface language (the system's, as the program sees it).
-void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"))
+void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"),
+              const QString &program = QStringLiteral(VELMORA_CLI))
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The system's environment, or what the caller set up already.
+    QProcessEnvironment environment = process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.insert(QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VELMORA_CLI), arguments);
+    process.start(program, arguments);
 }
 
-CliRun runCli(const QStringList &arguments, const QString &language = QStringLiteral("en_US"))
+CliRun runCli(const QStringList &arguments, const QString &language = QStringLiteral("en_US"),
+              const QString &program = QStringLiteral(VELMORA_CLI))
 {
     QProcess process;
-    startCli(process, arguments, language);
+    startCli(process, arguments, language, program);
     return finish(process);
 }
 
@@ -427,14 +443,15 @@ private slots:
         QTest::addColumn<QByteArrayList>("wire");
 
         const QByteArrayList v2Wire{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"};
+        // A change of parameters is shown but not counted; a lift-off counts.
         QTest::newRow("protocol v2") << Firmware::V2 << false
-                                     << QStringList{"12.34 mm  v=5920 p=1 e=0  seq=1", "no contact",
-                                                    "11.87 mm  v=5920 p=1 e=0  seq=3"}
+                                     << QStringList{"12.34 mm  v=5920 p=1 e=0  seq=1", "parameters v=6100 p=2 e=0",
+                                                    "no contact", "11.87 mm  v=5920 p=1 e=0  seq=3"}
                                      << v2Wire;
         QTest::newRow("protocol v2, json")
             << Firmware::V2 << true
             << QStringList{R"({"params":{"e":0,"p":1,"v":5920},"raw":1234,"seq":1,"type":"value"})",
-                           R"({"type":"noContact"})",
+                           R"({"params":{"e":0,"p":2,"v":6100},"type":"cfg"})", R"({"type":"noContact"})",
                            R"({"params":{"e":0,"p":1,"v":5920},"raw":1187,"seq":3,"type":"value"})"}
             << v2Wire;
         QTest::newRow("command line") << Firmware::CommandLine << false
@@ -468,28 +485,88 @@ private slots:
         ScriptedGauge gauge(pty, Firmware::V2);
         QProcess process;
         startCli(process, {"live", "--port", pty.path()});
-        QVERIFY(waitForLines(process, 5));
+        QVERIFY(waitForLines(process, 6));
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(lines(run.out).size(), 5);
+        QCOMPARE(lines(run.out).size(), 6);
         gauge.stop();
         QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"}));
     }
 
+    // Cut short while the gauge is being detected: every coroutine runs to its end,
+    // which the leak checker confirms where it is installed.
+    void interruptWhileDetectingLeaves_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("live") << QStringList{"live"};
+        QTest::newRow("storage") << QStringList{"storage", "ls"};
+    }
+
     void interruptWhileDetectingLeaves()
     {
+        QFETCH(QStringList, arguments);
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, Firmware::Silent);
         QProcess process;
-        startCli(process, {"info", "--port", pty.path()});
+        if (const QString leakChecker = QStringLiteral(VELMORA_LSAN); !leakChecker.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), leakChecker);
+            process.setProcessEnvironment(environment);
+        }
+        startCli(process, arguments + QStringList{"--port", pty.path()});
         QTRY_VERIFY(!gauge.received().isEmpty());
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
+        QCOMPARE(run.err.left(2000), QStringLiteral("velmora-cli: interrupted\n"));
         QCOMPARE(run.exitCode, 130);
         QCOMPARE(run.out, QString());
-        QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    // Commands the gauge cannot serve are refused at once, and the gauge is put back.
+    void refusedByTheGauge_data()
+    {
+        QTest::addColumn<Firmware>("firmware");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArrayList>("wire");
+
+        const QString noStorage = QStringLiteral("the gauge offers no storage over its link: that needs protocol v2 with "
+                                                 "projects, points files and scans");
+        const QByteArrayList v2Wire{"proto 2", "1 info", "2 proto 1"};
+        const QByteArrayList commandLineWire = kCommandLineIdentification + QByteArrayList{"echo on"};
+        const QByteArrayList bootloaderWire{"proto 2", "version", "get_device", "hw_version"};
+        for (const QStringList &storage : {QStringList{"storage", "ls"}, QStringList{"storage", "get", "/", "metr", "0001.csv", "--out", "x.csv"},
+                                           QStringList{"storage", "export", "/", "metr", "--out", "x.xlsx"},
+                                           QStringList{"storage", "rm-record", "/", "0001.csv", "0", "--count", "1"}}) {
+            const QByteArray command = storage.mid(0, 2).join(' ').toUtf8();
+            QTest::addRow("%s, v2 without storage", command.constData()) << Firmware::V2NoStorage << storage << noStorage << v2Wire;
+        }
+        QTest::newRow("storage, command line only")
+            << Firmware::CommandLine << QStringList{"storage", "ls"} << noStorage << commandLineWire;
+        QTest::newRow("storage, bootloader") << Firmware::Bootloader << QStringList{"storage", "ls"} << noStorage << bootloaderWire;
+        QTest::newRow("live, bootloader")
+            << Firmware::Bootloader << QStringList{"live", "--count", "3"}
+            << "The device is in bootloader mode: only firmware update is available." << bootloaderWire;
+    }
+
+    void refusedByTheGauge()
+    {
+        QFETCH(Firmware, firmware);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(QByteArrayList, wire);
+
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, firmware);
+        const CliRun run = runCli(arguments + QStringList{"--port", pty.path()});
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.trimmed(), message);
+        QCOMPARE(run.exitCode, 1);
+        gauge.stop();
+        QCOMPARE(gauge.received(), wire);
     }
 
     void liveRefusedIsAnErrorAndRestores()
@@ -510,12 +587,12 @@ private slots:
         ScriptedGauge gauge(pty, Firmware::V2);
         QProcess process;
         startCli(process, {"live", "--port", pty.path()});
-        QVERIFY(waitForLines(process, 5));
+        QVERIFY(waitForLines(process, 6));
         gauge.stop();
         pty.closeMaster();
         const CliRun run = finish(process);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(lines(run.out).size(), 5);
+        QCOMPARE(lines(run.out).size(), 6);
         QVERIFY2(!run.err.trimmed().isEmpty(), "the link's error is on standard error");
     }
 
@@ -593,6 +670,29 @@ private slots:
         QCOMPARE(text.out.count(QLatin1String("2024-01-31")), indexes.size());
     }
 
+    // A damaged file cannot drive the terminal: control characters show as \xHH in
+    // text, and --json escapes them.
+    void parseShowsControlCharactersVisibly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        static const char raw[] = "24.01.31;\x1b]0;title\x07\x1b[2J;x\0y\xc2\x9b;1";
+        const QByteArray damaged(raw, sizeof raw - 1);
+        QVERIFY(writeAll(path, "SerialId;01234\r\n" + damaged + "\r\n"));
+
+        const CliRun text = runCli({"parse", path});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.contains(QLatin1String("line 2: invalid record  24.01.31;\\x1b]0;title\\x07\\x1b[2J;x\\x00y\\x9b;1\n")),
+                 qPrintable(text.out));
+        for (const QChar c : text.out)
+            QVERIFY2(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
+                     qPrintable(QString::number(c.unicode(), 16)));
+
+        const CliRun json = runCli({"parse", path, "--json"});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(parseJson(json.out)["warnings"][0]["text"].toString(), QString::fromUtf8(damaged));
+    }
+
     void parseTellsTheKind_data()
     {
         QTest::addColumn<QString>("name");
@@ -621,28 +721,94 @@ private slots:
             QCOMPARE(parsed.value("serialId").toString(), options.isEmpty() ? "01234" : QString());
     }
 
+    // Only regular files are read, so nothing can block the command or feed it without end.
     void parseFailures_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("path"); // in a temporary folder {DIR}; empty: the fixture's own
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("message");
-        QTest::newRow("A-scan below 24 bytes") << "short.scan" << QByteArray(23, '\1') << "A-scan file too short";
-        QTest::newRow("missing file") << "" << QByteArray() << "cannot read";
+        QTest::newRow("A-scan below 24 bytes") << "{DIR}/short.scan" << "short A-scan" << "A-scan file too short";
+        QTest::newRow("missing file") << "{DIR}/missing.csv" << "" << "cannot read";
+        QTest::newRow("FIFO") << "{DIR}/fifo.csv" << "fifo" << "not a regular file";
+        QTest::newRow("endless device") << "/dev/zero" << "" << "not a regular file";
+        QTest::newRow("random device") << "/dev/urandom" << "" << "not a regular file";
+        QTest::newRow("folder") << "{DIR}" << "" << "not a regular file";
+        QTest::newRow("over 512 MiB") << "{DIR}/huge.csv" << "sparse 513 MiB" << "holds 537919488 bytes, more than the 536870912";
     }
 
     void parseFailures()
     {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
+        QFETCH(QString, path);
+        QFETCH(QString, fixture);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString path = dir.filePath(name.isEmpty() ? QStringLiteral("missing.csv") : name);
-        if (!name.isEmpty())
-            QVERIFY(writeAll(path, bytes));
+        path.replace(QStringLiteral("{DIR}"), dir.path());
+        if (fixture == QLatin1String("short A-scan"))
+            QVERIFY(writeAll(path, QByteArray(23, '\1')));
+        else if (fixture == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (fixture.startsWith(QLatin1String("sparse")))
+            QVERIFY(writeAll(path, QByteArray()) && QFile(path).resize(qint64(513) << 20));
         const CliRun run = runCli({"parse", path});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(path) && run.err.contains(message), qPrintable(run.err));
+    }
+
+    // Running out of memory is a failure like any other, not a silent success.
+    void parseOutOfMemoryFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        QVERIFY(writeAll(path, QByteArray()) && QFile(path).resize(qint64(300) << 20));
+        QProcess process;
+        process.setChildProcessModifier([] {
+            const rlimit limit{200 << 20, 200 << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        startCli(process, {"parse", path});
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.trimmed(), QStringLiteral("not enough memory to finish the command"));
+    }
+
+    // A name that is not valid UTF-8 still names its file.
+    void parseOpensAnyFileName()
+    {
+        QTemporaryDir dir;
+        const QByteArray name = QFile::encodeName(dir.path()) + "/Line \xff\xfe.csv";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, kGoodPoints.constData(), size_t(kGoodPoints.size())) == kGoodPoints.size();
+        ::close(fd);
+        // QProcess passes arguments as UTF-8; the shell passes the bytes themselves.
+        const CliRun run = runCli({"-c", QStringLiteral("exec \"$0\" parse \"$(printf '%s/Line \\377\\376.csv' \"$1\")\" --json"),
+                                   QStringLiteral(VELMORA_CLI), dir.path()},
+                                  QStringLiteral("en_US"), QStringLiteral("/bin/sh"));
+        ::unlink(name.constData()); // the temporary folder cannot name it
+        QVERIFY(written);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(parseJson(run.out).toObject().value("records").toArray().size(), 1);
+    }
+
+    // SIGTERM ends a parse that is busy writing its output, at once.
+    void parseEndsOnSignal()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("0001.csv");
+        QByteArray bytes = "SerialId;01234\r\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "24.01.31;12:00:00;10.5;5920;0;1\r\n";
+        QVERIFY(writeAll(path, bytes));
+        QProcess process;
+        startCli(process, {"parse", path});
+        // Unread, the output pipe fills and the program waits to write.
+        QVERIFY(process.waitForReadyRead(10000));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 130);
+        QCOMPARE(run.err.trimmed(), QStringLiteral("velmora-cli: interrupted"));
     }
 
     void storageListsAFolder()

@@ -2,6 +2,7 @@
 
 #include "localization.h"
 
+#include <QFile>
 #include <stdexcept>
 
 namespace {
@@ -97,8 +98,11 @@ void checkStorage(CliArguments &parsed)
 
 } // namespace
 
-CliArguments CliArguments::parse(const QStringList &arguments)
+CliArguments CliArguments::parse(const QByteArrayList &native)
 {
+    QStringList arguments;
+    for (const QByteArray &argument : native)
+        arguments.append(QFile::decodeName(argument));
     CliArguments parsed;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -133,6 +137,9 @@ CliArguments CliArguments::parse(const QStringList &arguments)
             parsed.command = argument;
         } else if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("storage")) {
             parsed.operands.append(argument);
+            // A name that is not valid in the system's encoding opens only as its own bytes.
+            if (parsed.command == QLatin1String("parse"))
+                parsed.file = native[i];
         } else {
             failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
         }

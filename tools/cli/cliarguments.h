@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,6 +11,7 @@ struct CliArguments
     QString command; // "ports", "info", "live", "parse", "storage"; empty with --help
     QString subcommand; // storage: "ls", "get", "export", "rm-record"
     QStringList operands; // what follows the command (and the storage subcommand)
+    QByteArray file;      // parse: the file as the system names it, any bytes
     QString port;
     bool demo = false; // the built-in demo gauge instead of a port
     QString dir;       // storage: a folder in the gauge's layout instead of the gauge
@@ -21,7 +23,8 @@ struct CliArguments
     bool json = false;
     bool help = false;
 
+    // The program's arguments as the system passed them (argv, program name first).
     // Throws std::invalid_argument with a usage message for a wrong command line.
-    static CliArguments parse(const QStringList &arguments);
+    static CliArguments parse(const QByteArrayList &arguments);
     static QString usage();
 };

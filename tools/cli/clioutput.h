@@ -15,7 +15,6 @@
 
 struct AScan;
 struct BScan;
-struct PointsFile;
 
 // How velmora-cli prints what it learned: aligned text for people, JSON with the
 // data model's field names for programs.
@@ -30,7 +29,8 @@ public:
     void ports(const QList<DeviceCandidate> &candidates) const;
     void device(const DeviceIdentity &identity, const std::optional<DeviceInfo> &info) const;
     void live(const LiveEvent &event) const;
-    void points(const PointsFile &file) const;
+    // Prints as it reads: the file is never held parsed.
+    void points(QByteArrayView bytes) const;
     void ascan(const AScan &scan) const;
     void bscan(const BScan &scan) const;
     void projects(const QList<ProjectEntry> &projects) const;

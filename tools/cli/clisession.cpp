@@ -18,7 +18,9 @@
 #include "localization.h"
 #include "pointsfile.h"
 #include "storagenames.h"
+#include "oserrortext.h"
 #include "protocoldetection.h"
+#include "regularfileread.h"
 #include "savefiles.h"
 #include "serialcandidates.h"
 #include "storageerror.h"
@@ -59,6 +61,25 @@ QString guessKind(const QString &path, const QByteArray &bytes)
     return first.compare("B-Scan", Qt::CaseInsensitive) == 0 && head.contains(';') ? kBScan : kMetr;
 }
 
+// The file's bytes; fails with the reason in the interface language.
+QByteArray readWholeFile(const QByteArray &nativePath, const QString &path)
+{
+    RegularFileRead file = RegularFileRead::read(nativePath);
+    switch (file.status) {
+    case RegularFileRead::Status::Read:
+        return std::move(file.bytes);
+    case RegularFileRead::Status::NotRegular:
+        throw AppError(translate(QStringLiteral("cli.err.notRegular"), {{QStringLiteral("file"), path}}));
+    case RegularFileRead::Status::TooLarge:
+        throw AppError(translate(QStringLiteral("cli.err.tooLarge"), {{QStringLiteral("file"), path},
+                                                                      {QStringLiteral("size"), file.size},
+                                                                      {QStringLiteral("limit"), RegularFileRead::kMaxSize}}));
+    case RegularFileRead::Status::Failed:
+        break;
+    }
+    throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osErrorText(file.error)}}));
+}
+
 // "/" on the command line is the root, whose files belong to no project.
 QString projectOperand(const QString &operand)
 {
@@ -67,9 +88,8 @@ QString projectOperand(const QString &operand)
 
 } // namespace
 
-CliSession::CliSession(HostCommands &commands, Clock &clock, CliArguments arguments)
+CliSession::CliSession(HostCommands &commands, CliArguments arguments)
     : m_commands(commands)
-    , m_clock(clock)
     , m_arguments(std::move(arguments))
     , m_output(m_arguments.json)
 {
@@ -100,12 +120,14 @@ QCoro::Task<> CliSession::run()
         co_await live();
 }
 
-bool CliSession::interrupt()
+void CliSession::interrupt()
 {
-    if (!m_interrupt)
-        return false;
-    m_interrupt();
-    return true;
+    if (m_interrupt) {
+        m_interrupt();
+        return;
+    }
+    m_interrupted = true;
+    m_clock.expire();
 }
 
 TransportPtr CliSession::gaugeTransport() const
@@ -132,17 +154,26 @@ QCoro::Task<> CliSession::info()
     co_await client->disconnect(true);
 }
 
+QCoro::Task<> CliSession::refuse(DeviceClientPtr client, QString key)
+{
+    co_await client->disconnect(true);
+    throw AppError(translate(key));
+}
+
 QCoro::Task<> CliSession::live()
 {
     const DeviceClientPtr client = co_await detectProtocol(gaugeTransport(), m_clock);
+    if (client->identity().isBootloader())
+        co_await refuse(client, QStringLiteral("page.bootloader"));
     Completion<> finished;
-    int shown = 0;
+    int readings = 0;
     const Remover removeLive = client->onLive([&, finished](const LiveEvent &event) mutable {
         // Events that arrive before the loop below resumes are past the count.
         if (finished.isSettled())
             return;
         m_output.live(event);
-        if (m_arguments.count && ++shown >= *m_arguments.count)
+        // A lift-off is a reading without a value; a change of parameters is none.
+        if (event.kind != LiveEvent::Kind::Cfg && m_arguments.count && ++readings >= *m_arguments.count)
             finished.complete();
     });
     const Remover removeDisconnect = client->onDisconnect([finished](const CloseReason &reason) mutable {
@@ -175,10 +206,7 @@ QCoro::Task<> CliSession::live()
 QCoro::Task<> CliSession::parse()
 {
     const QString path = m_arguments.operands.first();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), file.errorString()}}));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readWholeFile(m_arguments.file, path);
     const QString kind = m_arguments.kind.isEmpty() ? guessKind(path, bytes) : m_arguments.kind;
     if (kind == kAScan) {
         try {
@@ -189,7 +217,7 @@ QCoro::Task<> CliSession::parse()
     } else if (kind == kBScan) {
         m_output.bscan(parseBScan(bytes));
     } else {
-        m_output.points(parsePoints(bytes));
+        m_output.points(bytes);
     }
     co_return;
 }
@@ -213,10 +241,8 @@ QCoro::Task<> CliSession::storage()
     } else {
         client = co_await detectProtocol(gaugeTransport(), m_clock);
         const auto v2 = std::dynamic_pointer_cast<V2Client>(client);
-        if (!v2) {
-            co_await client->disconnect(true);
-            throw AppError(translate(QStringLiteral("cli.err.noStorage")));
-        }
+        if (!v2 || !DeviceStorageSource::supports(*v2))
+            co_await refuse(client, QStringLiteral("cli.err.noStorage"));
         source = std::make_unique<DeviceStorageSource>(v2);
     }
 

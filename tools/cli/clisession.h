@@ -2,12 +2,13 @@
 
 #include "cliarguments.h"
 #include "clioutput.h"
+#include "deviceclient.h"
+#include "interruptibleclock.h"
 #include "transport.h"
 
 #include <QCoroTask>
 #include <memory>
 
-class Clock;
 class DemoGauge;
 class FolderState;
 class HostCommands;
@@ -19,19 +20,23 @@ class StorageSource;
 class CliSession
 {
 public:
-    CliSession(HostCommands &commands, Clock &clock, CliArguments arguments);
+    CliSession(HostCommands &commands, CliArguments arguments);
     ~CliSession();
 
     // Throws the device's or the link's error.
     QCoro::Task<> run();
-    // Ctrl-C: ends a running live command cleanly. False when there is nothing
-    // to end cleanly yet, while the gauge is still being detected.
-    bool interrupt();
+    // Ctrl-C: ends a running live command cleanly; anything else is cut short,
+    // every wait ending at once, and run() then ends (or fails) soon after.
+    void interrupt();
+    // Whether interrupt() cut the command short.
+    bool interrupted() const { return m_interrupted; }
 
 private:
     QCoro::Task<> ports();
     QCoro::Task<> info();
     QCoro::Task<> live();
+    // Puts the gauge back and fails with the dictionary text `key`.
+    QCoro::Task<> refuse(DeviceClientPtr client, QString key);
     QCoro::Task<> parse();
     QCoro::Task<> storage();
     QCoro::Task<> storageCommand(StorageSource &source);
@@ -45,7 +50,8 @@ private:
     TransportPtr gaugeTransport() const;
 
     HostCommands &m_commands;
-    Clock &m_clock;
+    InterruptibleClock m_clock;
+    bool m_interrupted = false;
     CliArguments m_arguments;
     CliOutput m_output;
     std::function<void()> m_interrupt;

@@ -1,6 +1,5 @@
 #include "apperror.h"
 #include "clisession.h"
-#include "clock.h"
 #include "hostcommands.h"
 #include "linkerrors.h"
 #include "localization.h"
@@ -22,18 +21,40 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(text + QLatin1Char('\n')), stderr);
 }
 
-QCoro::Task<> runSession(CliSession &session, int &status)
+// The exit status of a failed command, with its message on standard error.
+int reportFailure(const std::exception_ptr &failure)
 {
     try {
-        co_await session.run();
-        status = Success;
+        std::rethrow_exception(failure);
     } catch (const DisconnectedError &e) {
         // A lost link: the port's own reason says more than the closed connection.
         printError(e.cause() ? QStringLiteral("%1: %2").arg(e.message(), *e.cause()) : e.message());
-        status = DeviceFailure;
     } catch (const AppError &e) {
         printError(e.message());
-        status = DeviceFailure;
+    } catch (const std::bad_alloc &) {
+        printError(translate(QStringLiteral("cli.err.memory")));
+    } catch (const std::exception &e) {
+        printError(translate(QStringLiteral("cli.err.internal"), {{QStringLiteral("reason"), QString::fromLocal8Bit(e.what())}}));
+    } catch (...) {
+        printError(translate(QStringLiteral("cli.err.internalUnknown")));
+    }
+    return DeviceFailure;
+}
+
+QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &status)
+{
+    std::exception_ptr failure;
+    try {
+        co_await session.run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A command cut short fails through its interrupted waits: that is no error of its own.
+    if (session.interrupted()) {
+        printError(interrupted);
+        status = Interrupted;
+    } else {
+        status = failure ? reportFailure(failure) : Success;
     }
     QCoreApplication::exit(status);
 }
@@ -42,13 +63,14 @@ QCoro::Task<> runSession(CliSession &session, int &status)
 
 int main(int argc, char *argv[])
 {
+    const QByteArrayList nativeArguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
 
     CliArguments arguments;
     try {
-        arguments = CliArguments::parse(QCoreApplication::arguments());
+        arguments = CliArguments::parse(nativeArguments);
     } catch (const std::invalid_argument &e) {
         printError(QStringLiteral("velmora-cli: %1\n%2").arg(QString::fromUtf8(e.what()), translate(QStringLiteral("cli.tryHelp"))));
         return WrongUsage;
@@ -61,18 +83,19 @@ int main(int argc, char *argv[])
     SerialState serial;
     HostCommands commands;
     installSerialCommands(commands, serial);
-    CliSession session(commands, Clock::system(), arguments);
+    CliSession session(commands, arguments);
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] {
-        // While the gauge is still being detected there is nothing to end cleanly: leave
-        // at once, and the serial state closes the port on the way out.
-        if (!session.interrupt()) {
-            printError(QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted")));
-            QCoreApplication::exit(Interrupted);
-        }
-    });
+    const QString interrupted = QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted"));
+    termination.setHardExit((interrupted + QLatin1Char('\n')).toUtf8(), Interrupted);
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] { session.interrupt(); });
 
+    // Until the event loop runs, a command busy on its own (parse) cannot answer a
+    // signal, and has nothing to put back: the handler ends it.
+    termination.setExitAtOnce(true);
     int status = Success;
-    auto running = runSession(session, status);
-    return running.isReady() ? status : app.exec();
+    auto running = runSession(session, interrupted, status);
+    if (running.isReady())
+        return status;
+    termination.setExitAtOnce(false);
+    return app.exec();
 }

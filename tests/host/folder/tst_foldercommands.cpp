@@ -273,6 +273,39 @@ private slots:
         QCOMPARE(h.content("root/dir/inner.txt"), QByteArray("inner"));
     }
 
+    // A FIFO or a device in a picked folder is refused, not waited on or read without
+    // end, and so is a file over the size cap.
+    void readRefusesOddFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FIFO") << "fifo" << osText("io", ENOTSUP);
+        QTest::newRow("device") << "device" << osText("io", ENOTSUP);
+        QTest::newRow("over 512 MiB") << "sparse" << osText("io", EFBIG);
+    }
+
+    void readRefusesOddFiles()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, expected);
+        CommandHarness h;
+        const QString root = h.pickRoot("root");
+        const QString path = h.path("root/odd.csv");
+        if (fixture == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (fixture == QLatin1String("device")) {
+            // A folder picked at /dev holds devices that never end.
+            h.dialogs().scriptFolder(QStringLiteral("/dev"));
+            const QString dev = h.call("folder_pick").toString();
+            QCOMPARE(h.failure("folder_read", at(dev, {"zero"})), expected);
+            return;
+        } else {
+            h.put("root/odd.csv", "");
+            QVERIFY(QFile(path).resize(qint64(513) << 20));
+        }
+        QCOMPARE(h.failure("folder_read", at(root, {"odd.csv"})), expected);
+    }
+
     void caseOnlyRenameSucceeds()
     {
         CommandHarness h;
