@@ -63,9 +63,10 @@ QList<XlsxColumn> bscanColumns()
 }
 
 // The records of a points file as rows, made one at a time. The file is parsed
-// in parts of a few thousand lines, each with the file's header line before
-// it, so that only one part's records are held; a first pass counts them. A
-// mode's or probe's text is made once and shared by every row that shows it.
+// in parts of a thousand lines, each with the line before it read as the
+// header (the file's own for the first), so that only one part's records are
+// held and every allocation stays small; a first pass counts them. A mode's or
+// probe's text is made once and shared by every row that shows it.
 class PointsRows : public XlsxRows
 {
 public:
@@ -73,15 +74,14 @@ public:
         : m_bytes(bytes)
         , m_row(7)
     {
-        const qsizetype lf = bytes.indexOf('\n');
-        m_header = bytes.first(lf < 0 ? bytes.size() : lf + 1);
         qint64 lines = 0;
-        for (qsizetype at = m_header.size(); at < bytes.size();) {
-            Part part{at, partEnd(at), m_count, lines};
+        for (qsizetype header = 0, at = lineEnd(0); at < bytes.size();) {
+            Part part{header, partEnd(at), m_count, lines};
             const PointsFile parsed = parse(part);
             m_count += parsed.records.size();
             lines += parsed.recordCount;
             m_parts.append(part);
+            header = lineStartBefore(part.end);
             at = part.end;
         }
     }
@@ -107,32 +107,34 @@ public:
     }
 
 private:
-    static constexpr int kPartLines = 4096;
+    static constexpr int kPartLines = 1024;
 
     struct Part
     {
-        qsizetype begin;
+        qsizetype begin;    // of the line read as the header
         qsizetype end;
         qint64 firstRow;    // rows of the parts before
-        qint64 linesBefore; // lines after the header in the parts before
+        qint64 linesBefore; // lines after the file's header in the parts before
     };
 
-    // The end of the part that starts at `begin`: past kPartLines line feeds, or the end.
-    qsizetype partEnd(qsizetype begin) const
+    // Just past the line feed that ends the line at `at`, or the end.
+    qsizetype lineEnd(qsizetype at) const
     {
-        qsizetype at = begin;
-        for (int n = 0; n < kPartLines && at < m_bytes.size(); ++n) {
-            const qsizetype lf = m_bytes.indexOf('\n', at);
-            at = lf < 0 ? m_bytes.size() : lf + 1;
-        }
+        const qsizetype lf = m_bytes.indexOf('\n', at);
+        return lf < 0 ? m_bytes.size() : lf + 1;
+    }
+
+    // The start of the last line before `end`, which ends with a line feed.
+    qsizetype lineStartBefore(qsizetype end) const { return m_bytes.first(end - 1).lastIndexOf('\n') + 1; }
+
+    qsizetype partEnd(qsizetype at) const
+    {
+        for (int n = 0; n < kPartLines && at < m_bytes.size(); ++n)
+            at = lineEnd(at);
         return at;
     }
 
-    PointsFile parse(const Part &part) const
-    {
-        const QByteArrayView lines = m_bytes.sliced(part.begin, part.end - part.begin);
-        return parsePoints(QByteArrayView(m_header.toByteArray() + lines.toByteArray()));
-    }
+    PointsFile parse(const Part &part) const { return parsePoints(m_bytes.sliced(part.begin, part.end - part.begin)); }
 
     qsizetype partOf(qint64 index) const
     {
@@ -157,7 +159,6 @@ private:
     }
 
     QByteArrayView m_bytes;
-    QByteArrayView m_header;
     QList<Part> m_parts;
     qint64 m_count = 0;
     qsizetype m_loaded = -1;
