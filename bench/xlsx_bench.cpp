@@ -1,5 +1,8 @@
 // buildXlsx of one 100,000-record points sheet, against libxlsxwriter writing the
 // same cells with the same formats, plus buildXlsx's allocation high-water.
+// BM_VersusLibxlsxwriter runs both in each iteration and reports cpuRatio (our
+// CPU time, the file written, over libxlsxwriter's in its default mode) and
+// sizeRatio (our file's size over its).
 //
 // Memory: this program replaces malloc and its relatives (forwarding to glibc's
 // own entry points) and keeps the live total of malloc_usable_size and its peak,
@@ -10,8 +13,10 @@
 #include "xlsx.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <atomic>
+#include <ctime>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <xlsxwriter.h>
@@ -149,73 +154,113 @@ void BM_BuildXlsx(benchmark::State &state)
     state.counters["peakPerOutput"] = peakRatio;
 }
 
+// The same cells through libxlsxwriter into `path`; `constantMemory` selects its streaming mode.
+bool writeWithLibxlsxwriter(const XlsxSheet &s, bool constantMemory, const char *path)
+{
+    const auto columns = lxw_col_t(s.columns.size());
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory;
+    options.tmpdir = const_cast<char *>("/tmp");
+    lxw_workbook *book = workbook_new_opt(path, &options);
+    lxw_worksheet *ws = workbook_add_worksheet(book, QString(s.name).toUtf8().constData());
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format *formats[8];
+    const int builtin[8] = {0, 1, 0, 0, 0, 14, 21, 0};
+    const char *custom[8] = {nullptr, nullptr, "0.0", "0.00", "0.000", nullptr, nullptr, "yyyy\\-mm\\-dd hh:mm:ss.000"};
+    for (int t = 0; t < 8; ++t) {
+        formats[t] = t == 0 ? nullptr : workbook_add_format(book);
+        if (custom[t])
+            format_set_num_format(formats[t], custom[t]);
+        else if (t != 0)
+            format_set_num_format_index(formats[t], uint8_t(builtin[t]));
+    }
+    for (lxw_col_t c = 0; c < columns; ++c)
+        worksheet_set_column(ws, c, c, xlsxColumnWidth(s.columns[c]), nullptr);
+    worksheet_freeze_panes(ws, 1, 0);
+    worksheet_autofilter(ws, 0, 0, lxw_row_t(s.rows.size()), lxw_col_t(columns - 1));
+    for (lxw_col_t c = 0; c < columns; ++c)
+        worksheet_write_string(ws, 0, c, s.columns[c].header.toUtf8().constData(), bold);
+
+    // Texts shared by many cells are converted to UTF-8 once, as buildXlsx escapes them once.
+    QHash<const void *, QByteArray> utf8;
+    for (qsizetype r = 0; r < s.rows.size(); ++r) {
+        const CellRow &row = s.rows[r];
+        for (lxw_col_t c = 0; c < columns; ++c) {
+            const CellValue &v = row[c];
+            const XlsxColumnType type = s.columns[c].type;
+            lxw_format *f = formats[int(type)];
+            const auto rowIndex = lxw_row_t(r + 1);
+            if (v.kind() == CellValue::Kind::Number) {
+                worksheet_write_number(ws, rowIndex, c, v.number(), f);
+            } else if (v.kind() == CellValue::Kind::DateTime) {
+                worksheet_write_number(ws, rowIndex, c, *xlsxDateTimeSerial(v.dateTime()), f);
+            } else if (type == XlsxColumnType::Date) {
+                worksheet_write_number(ws, rowIndex, c, *xlsxDateSerial(v.text()), f);
+            } else {
+                auto it = utf8.find(v.text().constData());
+                if (it == utf8.end())
+                    it = utf8.insert(v.text().constData(), v.text().toUtf8());
+                worksheet_write_string(ws, rowIndex, c, it->constData(), nullptr);
+            }
+        }
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+const char *const kOurPath = "/tmp/velmora_xlsx_bench.xlsx";
+const char *const kTheirPath = "/tmp/velmora_libxlsxwriter_bench.xlsx";
+
+bool writeOurs(const QList<XlsxSheet> &sheets)
+{
+    QFile file(QString::fromLatin1(kOurPath));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(buildXlsx(sheets)) >= 0;
+}
+
 void BM_BuildXlsxToFile(benchmark::State &state)
 {
     const QList<XlsxSheet> sheets{sheet()};
     for (auto _ : state) {
-        QFile file(QStringLiteral("/tmp/velmora_xlsx_bench.xlsx"));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(buildXlsx(sheets)) < 0)
+        if (!writeOurs(sheets))
             state.SkipWithError("cannot write /tmp");
     }
 }
 
-// The same cells through libxlsxwriter; `constantMemory` selects its streaming mode.
 void BM_Libxlsxwriter(benchmark::State &state)
 {
     const XlsxSheet &s = sheet();
-    const bool constantMemory = state.range(0) != 0;
-    const auto columns = lxw_col_t(s.columns.size());
     for (auto _ : state) {
-        lxw_workbook_options options{};
-        options.constant_memory = constantMemory;
-        options.tmpdir = const_cast<char *>("/tmp");
-        lxw_workbook *book = workbook_new_opt("/tmp/velmora_libxlsxwriter_bench.xlsx", &options);
-        lxw_worksheet *ws = workbook_add_worksheet(book, QString(s.name).toUtf8().constData());
-        lxw_format *bold = workbook_add_format(book);
-        format_set_bold(bold);
-        lxw_format *formats[8];
-        const int builtin[8] = {0, 1, 0, 0, 0, 14, 21, 0};
-        const char *custom[8] = {nullptr, nullptr, "0.0", "0.00", "0.000", nullptr, nullptr, "yyyy\\-mm\\-dd hh:mm:ss.000"};
-        for (int t = 0; t < 8; ++t) {
-            formats[t] = t == 0 ? nullptr : workbook_add_format(book);
-            if (custom[t])
-                format_set_num_format(formats[t], custom[t]);
-            else if (t != 0)
-                format_set_num_format_index(formats[t], uint8_t(builtin[t]));
-        }
-        for (lxw_col_t c = 0; c < columns; ++c)
-            worksheet_set_column(ws, c, c, xlsxColumnWidth(s.columns[c]), nullptr);
-        worksheet_freeze_panes(ws, 1, 0);
-        worksheet_autofilter(ws, 0, 0, lxw_row_t(s.rows.size()), lxw_col_t(columns - 1));
-        for (lxw_col_t c = 0; c < columns; ++c)
-            worksheet_write_string(ws, 0, c, s.columns[c].header.toUtf8().constData(), bold);
-
-        // Texts shared by many cells are converted to UTF-8 once, as buildXlsx escapes them once.
-        QHash<const void *, QByteArray> utf8;
-        for (qsizetype r = 0; r < s.rows.size(); ++r) {
-            const CellRow &row = s.rows[r];
-            for (lxw_col_t c = 0; c < columns; ++c) {
-                const CellValue &v = row[c];
-                const XlsxColumnType type = s.columns[c].type;
-                lxw_format *f = formats[int(type)];
-                const auto rowIndex = lxw_row_t(r + 1);
-                if (v.kind() == CellValue::Kind::Number) {
-                    worksheet_write_number(ws, rowIndex, c, v.number(), f);
-                } else if (v.kind() == CellValue::Kind::DateTime) {
-                    worksheet_write_number(ws, rowIndex, c, *xlsxDateTimeSerial(v.dateTime()), f);
-                } else if (type == XlsxColumnType::Date) {
-                    worksheet_write_number(ws, rowIndex, c, *xlsxDateSerial(v.text()), f);
-                } else {
-                    auto it = utf8.find(v.text().constData());
-                    if (it == utf8.end())
-                        it = utf8.insert(v.text().constData(), v.text().toUtf8());
-                    worksheet_write_string(ws, rowIndex, c, it->constData(), nullptr);
-                }
-            }
-        }
-        if (workbook_close(book) != LXW_NO_ERROR)
+        if (!writeWithLibxlsxwriter(s, state.range(0) != 0, kTheirPath))
             state.SkipWithError("libxlsxwriter failed");
     }
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Both writers on the same sheet in each iteration, each writing its file.
+void BM_VersusLibxlsxwriter(benchmark::State &state)
+{
+    const QList<XlsxSheet> sheets{sheet()};
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        if (!writeOurs(sheets))
+            state.SkipWithError("cannot write /tmp");
+        const double middle = cpuSeconds();
+        if (!writeWithLibxlsxwriter(sheets.first(), false, kTheirPath))
+            state.SkipWithError("libxlsxwriter failed");
+        ours += middle - start;
+        theirs += cpuSeconds() - middle;
+    }
+    state.counters["cpuRatio"] = ours / theirs;
+    state.counters["sizeRatio"] = double(QFileInfo(QString::fromLatin1(kOurPath)).size())
+                                  / double(QFileInfo(QString::fromLatin1(kTheirPath)).size());
 }
 
 } // namespace
@@ -223,6 +268,7 @@ void BM_Libxlsxwriter(benchmark::State &state)
 BENCHMARK(BM_BuildXlsx)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BuildXlsxToFile)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Libxlsxwriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VersusLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The input sheet's own size, once, for scale.
 static const bool g_reportInput = [] {

@@ -24,6 +24,17 @@ void ByteSink::grow(qsizetype n)
     m_capacity = wanted;
 }
 
+void ByteSink::prepend(std::string_view bytes)
+{
+    const auto n = qsizetype(bytes.size());
+    if (n == 0)
+        return;
+    room(n);
+    std::memmove(m_data + n, m_data, size_t(m_size));
+    std::memcpy(m_data, bytes.data(), bytes.size());
+    m_size += n;
+}
+
 void ByteSink::appendUInt(quint64 value)
 {
     char *p = room(24);
@@ -43,15 +54,6 @@ QByteArray ByteSink::take()
     m_size = m_capacity = 0;
     return std::move(m_buffer);
 }
-
-namespace {
-
-inline bool droppedControl(char16_t u)
-{
-    return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
-}
-
-} // namespace
 
 char *ByteSink::writeEscaped(char *out, QStringView text)
 {
@@ -87,31 +89,4 @@ char *ByteSink::writeEscaped(char *out, QStringView text)
         }
     }
     return out;
-}
-
-qsizetype ByteSink::escapedLength(QStringView text)
-{
-    qsizetype n = 0;
-    const char16_t *s = text.utf16();
-    const char16_t *end = s + text.size();
-    while (s < end) {
-        const char16_t u = *s++;
-        if (u < 0x80) {
-            switch (u) {
-            case u'&': n += 5; break;
-            case u'<':
-            case u'>': n += 4; break;
-            case u'"': n += 6; break;
-            default: n += droppedControl(u) ? 0 : 1;
-            }
-        } else if (u < 0x800) {
-            n += 2;
-        } else if (u >= 0xD800 && u < 0xDC00 && s < end && *s >= 0xDC00 && *s < 0xE000) {
-            ++s;
-            n += 4;
-        } else {
-            n += 3;
-        }
-    }
-    return n;
 }

@@ -26,12 +26,16 @@ public:
         std::memcpy(p, bytes.data(), bytes.size());
         m_size += qsizetype(bytes.size());
     }
+    // Moves the bytes written so far behind `bytes`, in place.
+    void prepend(std::string_view bytes);
     void appendUInt(quint64 value);
     void appendNumber(double value);
     // UTF-8 with the XML escapes; drops the control characters XML cannot hold.
     void appendEscaped(QStringView text) { commit(writeEscaped(room(escapedBound(text)), text)); }
 
     qsizetype size() const { return m_size; }
+    // Forgets the bytes written, keeping the room.
+    void clear() { m_size = 0; }
     char *at(qsizetype pos) { return m_data + pos; }
 
     // The bytes written, without spare capacity.
@@ -40,8 +44,8 @@ public:
     // Upper bound of the escaped UTF-8 length of `text`.
     static qsizetype escapedBound(QStringView text) { return text.size() * 6; }
     static char *writeEscaped(char *out, QStringView text);
-    // Escaped UTF-8 length of `text`, exact.
-    static qsizetype escapedLength(QStringView text);
+    // The control characters XML cannot hold, which writeEscaped drops.
+    static bool droppedControl(char16_t u) { return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r'; }
 
 private:
     void grow(qsizetype n);

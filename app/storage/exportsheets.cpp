@@ -6,6 +6,10 @@
 #include "localization.h"
 #include "measurementtables.h"
 #include "pointsfile.h"
+#include "xlsxbook.h"
+
+#include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -39,13 +43,9 @@ QString csvText(XlsxColumnType type, const CellValue &value)
     return value.toText();
 }
 
-} // namespace
-
-XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes)
+QList<XlsxColumn> pointsColumns()
 {
-    XlsxSheet sheet;
-    sheet.name = name;
-    sheet.columns = {
+    return {
         numberColumn(),
         {translate(QStringLiteral("metr.col.date")), XlsxColumnType::Date, std::nullopt},
         {translate(QStringLiteral("metr.col.time")), XlsxColumnType::Time, std::nullopt},
@@ -55,30 +55,190 @@ XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes)
         {translate(QStringLiteral("metr.col.mode")), XlsxColumnType::Text, 9},
         {translate(QStringLiteral("metr.col.probe")), XlsxColumnType::Text, 22},
     };
-    const PointsFile file = parsePoints(bytes);
-    sheet.rows.reserve(file.records.size());
-    for (const PointsRecord &record : file.records) {
-        sheet.rows.append({record.index + 1, record.date, record.time, record.thickness / 100.0, record.speed,
-                           modeText(record.modeRaw), probeTypeName(record.probe).value_or(QString::number(record.probe))});
+}
+
+QList<XlsxColumn> bscanColumns()
+{
+    return {numberColumn(), thicknessColumn()};
+}
+
+// The records of a points file as rows, made one at a time. The file is parsed
+// in parts of a thousand lines, each with the line before it read as the
+// header (the file's own for the first), so that only one part's records are
+// held and every allocation stays small; a first pass counts them. A mode's or
+// probe's text is made once and shared by every row that shows it.
+class PointsRows : public XlsxRows
+{
+public:
+    explicit PointsRows(QByteArrayView bytes)
+        : m_bytes(bytes)
+        , m_row(7)
+    {
+        qint64 lines = 0;
+        for (qsizetype header = 0, at = lineEnd(0); at < bytes.size();) {
+            Part part{header, partEnd(at), m_count, lines};
+            const PointsFile parsed = parse(part);
+            m_count += parsed.records.size();
+            lines += parsed.recordCount;
+            m_parts.append(part);
+            header = lineStartBefore(part.end);
+            at = part.end;
+        }
     }
+
+    qint64 count() const override { return m_count; }
+
+    const CellRow &row(qint64 index) override
+    {
+        if (m_loaded < 0 || index < m_parts[m_loaded].firstRow
+            || index >= m_parts[m_loaded].firstRow + m_file.records.size())
+            load(partOf(index));
+        const Part &part = m_parts[m_loaded];
+        const PointsRecord &record = m_file.records[qsizetype(index - part.firstRow)];
+        m_row[0] = part.linesBefore + record.index + 1;
+        m_row[1] = record.date;
+        m_row[2] = record.time;
+        m_row[3] = record.thickness / 100.0;
+        m_row[4] = record.speed;
+        m_row[5] = shared(m_modes, record.modeRaw, [](int raw) { return modeText(raw); });
+        m_row[6] = shared(m_probes, record.probe,
+                          [](int id) { return probeTypeName(id).value_or(QString::number(id)); });
+        return m_row;
+    }
+
+private:
+    static constexpr int kPartLines = 1024;
+
+    struct Part
+    {
+        qsizetype begin;    // of the line read as the header
+        qsizetype end;
+        qint64 firstRow;    // rows of the parts before
+        qint64 linesBefore; // lines after the file's header in the parts before
+    };
+
+    // Just past the line feed that ends the line at `at`, or the end.
+    qsizetype lineEnd(qsizetype at) const
+    {
+        const qsizetype lf = m_bytes.indexOf('\n', at);
+        return lf < 0 ? m_bytes.size() : lf + 1;
+    }
+
+    // The start of the last line before `end`, which ends with a line feed.
+    qsizetype lineStartBefore(qsizetype end) const { return m_bytes.first(end - 1).lastIndexOf('\n') + 1; }
+
+    qsizetype partEnd(qsizetype at) const
+    {
+        for (int n = 0; n < kPartLines && at < m_bytes.size(); ++n)
+            at = lineEnd(at);
+        return at;
+    }
+
+    PointsFile parse(const Part &part) const { return parsePoints(m_bytes.sliced(part.begin, part.end - part.begin)); }
+
+    qsizetype partOf(qint64 index) const
+    {
+        const auto after = std::upper_bound(m_parts.cbegin(), m_parts.cend(), index,
+                                            [](qint64 i, const Part &part) { return i < part.firstRow; });
+        return qsizetype(after - m_parts.cbegin()) - 1;
+    }
+
+    void load(qsizetype part)
+    {
+        m_file = parse(m_parts[part]);
+        m_loaded = part;
+    }
+
+    template<typename Make>
+    static const QString &shared(QHash<int, QString> &texts, int key, Make make)
+    {
+        auto it = texts.find(key);
+        if (it == texts.end())
+            it = texts.insert(key, make(key));
+        return *it;
+    }
+
+    QByteArrayView m_bytes;
+    QList<Part> m_parts;
+    qint64 m_count = 0;
+    qsizetype m_loaded = -1;
+    PointsFile m_file;
+    CellRow m_row;
+    QHash<int, QString> m_modes;
+    QHash<int, QString> m_probes;
+};
+
+// The values of a B-scan as rows, numbered from 1.
+class BScanRows : public XlsxRows
+{
+public:
+    explicit BScanRows(QByteArrayView bytes)
+        : m_scan(parseBScan(bytes))
+        , m_row(2)
+    {
+    }
+
+    qint64 count() const override { return m_scan.values.size(); }
+
+    const CellRow &row(qint64 index) override
+    {
+        m_row[0] = index + 1;
+        m_row[1] = m_scan.values[qsizetype(index)] / 100.0;
+        return m_row;
+    }
+
+private:
+    BScan m_scan;
+    CellRow m_row;
+};
+
+XlsxSheet wholeSheet(const QString &name, const QList<XlsxColumn> &columns, XlsxRows &&rows)
+{
+    XlsxSheet sheet{name, columns, {}};
+    sheet.rows.reserve(qsizetype(rows.count()));
+    for (qint64 i = 0; i < rows.count(); ++i)
+        sheet.rows.append(rows.row(i));
     return sheet;
+}
+
+bool isBScans(const QString &kind)
+{
+    return kind == QLatin1String("b");
+}
+
+} // namespace
+
+XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes)
+{
+    return wholeSheet(name, pointsColumns(), PointsRows(bytes));
 }
 
 XlsxSheet bscanSheet(const QString &name, QByteArrayView bytes)
 {
-    XlsxSheet sheet;
-    sheet.name = name;
-    sheet.columns = {numberColumn(), thicknessColumn()};
-    const BScan scan = parseBScan(bytes);
-    sheet.rows.reserve(scan.values.size());
-    for (qsizetype i = 0; i < scan.values.size(); ++i)
-        sheet.rows.append({i + 1, scan.values[i] / 100.0});
-    return sheet;
+    return wholeSheet(name, bscanColumns(), BScanRows(bytes));
 }
 
 XlsxSheet measurementSheet(const QString &kind, const QString &name, QByteArrayView bytes)
 {
-    return kind == QLatin1String("b") ? bscanSheet(name, bytes) : pointsSheet(name, bytes);
+    return isBScans(kind) ? bscanSheet(name, bytes) : pointsSheet(name, bytes);
+}
+
+void addMeasurementSheet(XlsxBook &book, const QString &kind, const QString &name, QByteArrayView bytes)
+{
+    if (isBScans(kind)) {
+        BScanRows rows(bytes);
+        book.addSheet(name, bscanColumns(), rows);
+    } else {
+        PointsRows rows(bytes);
+        book.addSheet(name, pointsColumns(), rows);
+    }
+}
+
+QByteArray measurementBook(const QString &kind, const QString &name, QByteArrayView bytes)
+{
+    XlsxBook book;
+    addMeasurementSheet(book, kind, name, bytes);
+    return book.finish();
 }
 
 QByteArray sheetCsv(const XlsxSheet &sheet)

@@ -13,7 +13,7 @@
 #include "savefiles.h"
 #include "storageerror.h"
 #include "storagenames.h"
-#include "xlsx.h"
+#include "xlsxbook.h"
 
 #include <QCollator>
 #include <QJsonDocument>
@@ -849,16 +849,14 @@ QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(
         } else {
             setTask(Task{translate(QStringLiteral("storage.exporting"), {{QStringLiteral("name"), display}}), 0,
                          int(names.size())});
-            QList<XlsxSheet> sheets;
+            XlsxBook workbook;
             for (const QString &name : std::as_const(names)) {
                 const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
-                XlsxSheet sheet = measurementSheet(request.kind, withoutCsvExtension(name), bytes);
-                if (folder) {
-                    const QByteArray book = buildXlsx({sheet});
-                    co_await folder->write(withoutCsvExtension(name) + QStringLiteral(".xlsx"), book);
-                } else {
-                    sheets.append(std::move(sheet));
-                }
+                const QString base = withoutCsvExtension(name);
+                if (folder)
+                    co_await folder->write(base + QStringLiteral(".xlsx"), measurementBook(request.kind, base, bytes));
+                else
+                    addMeasurementSheet(workbook, request.kind, base, bytes);
                 Task progress = *m_task;
                 ++progress.done;
                 setTask(progress);
@@ -866,8 +864,7 @@ QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(
             if (folder) {
                 result = ExportResult{int(names.size()), folder->label()};
             } else {
-                const QByteArray book = buildXlsx(sheets);
-                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), book);
+                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), workbook.finish());
                 if (written)
                     result = ExportResult{int(names.size()), std::nullopt};
             }
@@ -911,10 +908,9 @@ QCoro::Task<> StorageStore::exportOpenFile(QString format)
     if (!m_open || m_open->kind == QLatin1String("a"))
         co_return;
     const QString base = stripExtension(m_open->name);
-    const XlsxSheet sheet = measurementSheet(m_open->kind, base, m_open->data);
     const bool csv = format == QLatin1String("csv");
-    const QList<XlsxSheet> sheets{sheet};
-    const QByteArray bytes = csv ? sheetCsv(sheet) : buildXlsx(sheets);
+    const QByteArray bytes = csv ? sheetCsv(measurementSheet(m_open->kind, base, m_open->data))
+                                 : measurementBook(m_open->kind, base, m_open->data);
     const QString name = base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
     setBusy(true);
     try {

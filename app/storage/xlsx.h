@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,12 +37,22 @@ struct XlsxSheet
 };
 
 // The bytes of an XLSX workbook with one worksheet per sheet, in order: bold
-// frozen header row, autofilter, typed cells, column widths. Throws AppError
+// frozen header row, autofilter, typed cells, column widths; a sheet longer
+// than a worksheet holds goes on in further ones (XlsxBook). Throws AppError
 // "xlsx: no sheets" for an empty list.
 QByteArray buildXlsx(const QList<XlsxSheet> &sheets);
 
 // Pieces of the layout, also used by tests.
-QByteArray xlsxColumnLetters(int index);           // 0 → A, 25 → Z, 26 → AA, 702 → AAA
+struct XlsxTypeInfo
+{
+    char style;          // cell style index, one digit
+    double defaultWidth; // in character widths
+    bool numeric;        // numbers are written as numbers
+};
+XlsxTypeInfo xlsxTypeInfo(XlsxColumnType type);
+QByteArray xlsxColumnLetters(int index); // 0 → A, 25 → Z, 26 → AA, 702 → AAA
+// The cleaned form of `wished`, made unique among the lower-case forms in `taken`, which it joins.
+QString xlsxSheetName(const QString &wished, QSet<QString> &taken);
 QStringList xlsxSheetNames(const QStringList &wished); // cleaned and unique, in order
 double xlsxColumnWidth(const XlsxColumn &column);
 std::optional<double> xlsxDateSerial(QStringView text);       // YYYY-MM-DD → days since 1899-12-30

@@ -1,6 +1,7 @@
 #include "commandharness.h"
 #include "exportsheets.h"
 #include "localization.h"
+#include "pointsfile.h"
 #include "savefiles.h"
 #include "virtualclock.h"
 
@@ -33,6 +34,41 @@ private slots:
         QCOMPARE(sheet.rows[0][3].toText(), QStringLiteral("10.05"));
         QCOMPARE(sheet.rows[1][0].toText(), QStringLiteral("3")); // the record's index + 1
         QCOMPARE(sheet.rows[1][6].toText(), QStringLiteral("99")); // an unknown probe by its id
+    }
+
+    // Long files are read a few thousand lines at a time: rows across those
+    // parts keep the file's order and each record's index, bad lines and all.
+    void longPointsFileReadInParts_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QByteArray lines;
+        for (int i = 0; i < 10000; ++i) {
+            if (i % 997 == 5)
+                lines += "bad line\r\n";
+            else if (i % 1500 == 7)
+                lines += "\n";
+            lines += "24.01." + QByteArray::number(10 + i / 1000) + ";12:" + QByteArray::number(10 + i / 200 % 50) + ":"
+                     + QByteArray::number(10 + i % 50) + ";" + QByteArray::number(i % 90 + 1) + ".5;5920;0;1\r\n";
+        }
+        QTest::newRow("header") << "\xEF\xBB\xBFSerialId;01234\r\n" + lines;
+        QTest::newRow("no header") << lines;
+        QTest::newRow("no final line feed") << "SerialId;01234\n" + lines.chopped(2);
+    }
+
+    void longPointsFileReadInParts()
+    {
+        QFETCH(QByteArray, file);
+        const PointsFile whole = parsePoints(file);
+        const XlsxSheet sheet = pointsSheet(QStringLiteral("line"), file);
+        QCOMPARE(sheet.rows.size(), whole.records.size());
+        for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
+            const PointsRecord &record = whole.records[i];
+            const CellRow &row = sheet.rows[i];
+            QCOMPARE(row[0].number(), double(record.index + 1));
+            QCOMPARE(row[1].text(), record.date);
+            QCOMPARE(row[2].text(), record.time);
+            QCOMPARE(row[3].number(), record.thickness / 100.0);
+        }
     }
 
     void bscanSheetKeepsZeros()

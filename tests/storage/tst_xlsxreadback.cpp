@@ -1,7 +1,8 @@
 // Workbooks read back by an independent spreadsheet reader (openpyxl): values,
-// cell types, number formats, bold frozen header, autofilter and column widths.
+// cell types, number formats, bold frozen header, autofilter and column widths;
+// books written sheet by sheet, with a sheet longer than a worksheet holds.
 #include "python.h"
-#include "xlsx.h"
+#include "xlsxbook.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,12 +18,14 @@ class TestXlsxReadback : public QObject
     Q_OBJECT
 
 private:
-    QJsonArray read(const QList<XlsxSheet> &sheets)
+    QJsonArray read(const QList<XlsxSheet> &sheets) { return read(buildXlsx(sheets)); }
+
+    QJsonArray read(const QByteArray &book)
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.xlsx"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(buildXlsx(sheets)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(book) < 0)
             return {};
         file.close();
         return QJsonDocument::fromJson(runPython({QStringLiteral(INSPECT_XLSX), path}))
@@ -121,6 +124,51 @@ private slots:
         QCOMPARE(emptyCells.size(), 1);
         QCOMPARE(emptyCells[0][QStringLiteral("value")].toString(), QStringLiteral("Only"));
         QVERIFY(emptyCells[0][QStringLiteral("bold")].toBool());
+    }
+
+    // Sheets added one at a time, the middle one longer than a worksheet
+    // holds (rows per worksheet lowered to 4: the header and 3).
+    void bookWithContinuedSheetReadsBack()
+    {
+        XlsxSheet first{QStringLiteral("First"),
+                        {{QStringLiteral("#"), XlsxColumnType::Int, 7}, {QStringLiteral("Thickness, mm"), XlsxColumnType::Num2, {}}},
+                        {{1, 10.5}, {2, 3.05}}};
+        XlsxSheet points{QStringLiteral("Points"),
+                         {{QStringLiteral("#"), XlsxColumnType::Int, 7}, {QStringLiteral("Date"), XlsxColumnType::Date, {}}},
+                         {}};
+        for (int i = 1; i <= 7; ++i)
+            points.rows.append({i, QStringLiteral("2024-01-0%1").arg(i)});
+        XlsxBook book(4);
+        book.addSheet(first);
+        book.addSheet(points);
+        book.addSheet({QStringLiteral("Last"), {{QStringLiteral("Note"), XlsxColumnType::Text, {}}}, {{"x"}}});
+        const QJsonArray sheets = read(book.finish());
+
+        QStringList titles;
+        for (const QJsonValue &s : sheets)
+            titles.append(s[QStringLiteral("title")].toString());
+        QCOMPARE(titles, (QStringList{"First", "Points", "Points (2)", "Points (3)", "Last"}));
+        QCOMPARE(sheets[0][QStringLiteral("cells")].toArray().size(), 6);
+        QCOMPARE(sheets[4][QStringLiteral("cells")].toArray().size(), 2);
+
+        // Each part of the long sheet: its own bold header, frozen and filtered, then the next rows.
+        const QList<QString> filters{"A1:B4", "A1:B4", "A1:B2"};
+        int n = 1;
+        for (int k = 0; k < 3; ++k) {
+            const QJsonObject part = sheets[1 + k].toObject();
+            QCOMPARE(part[QStringLiteral("freeze")].toString(), QStringLiteral("A2"));
+            QCOMPARE(part[QStringLiteral("filter")].toString(), filters[k]);
+            const QJsonArray cells = part[QStringLiteral("cells")].toArray();
+            QCOMPARE(cells[0][QStringLiteral("value")].toString(), QStringLiteral("#"));
+            QVERIFY(cells[0][QStringLiteral("bold")].toBool());
+            QCOMPARE(cells[1][QStringLiteral("value")].toString(), QStringLiteral("Date"));
+            for (qsizetype c = 2; c < cells.size(); c += 2, ++n) {
+                QCOMPARE(cells[c][QStringLiteral("value")].toInt(), n);
+                QCOMPARE(cells[c + 1][QStringLiteral("type")].toString(), QStringLiteral("d"));
+                QCOMPARE(cells[c + 1][QStringLiteral("value")].toString(), QStringLiteral("2024-01-0%1T00:00:00").arg(n));
+            }
+        }
+        QCOMPARE(n, 8);
     }
 };
 

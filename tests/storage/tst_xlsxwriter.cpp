@@ -1,8 +1,9 @@
 // The workbook writer's layout, byte for byte where it is fixed: parts and their
-// order, workbook, relationships, worksheet, cells, names, letters and serials.
+// order, workbook, relationships, worksheet, cells, names, letters and serials;
+// books written sheet by sheet, and sheets longer than a worksheet holds.
 #include "apperror.h"
-#include "storedzip.h"
-#include "xlsx.h"
+#include "readzip.h"
+#include "xlsxbook.h"
 
 #include <QTest>
 #include <cstdlib>
@@ -18,12 +19,17 @@ const QByteArray kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"
 const QByteArray kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 
-StoredZip readBook(const QList<XlsxSheet> &sheets)
+ZipRead readBook(const QByteArray &book, const QStringList &only = {})
 {
-    const StoredZip zip = readStoredZip(buildXlsx(sheets));
+    const ZipRead zip = readZip(book, only);
     if (!zip.fault.isEmpty())
         qWarning("archive fault: %s", qPrintable(zip.fault));
     return zip;
+}
+
+ZipRead readBook(const QList<XlsxSheet> &sheets)
+{
+    return readBook(buildXlsx(sheets));
 }
 
 // The cells of data row 1 of a one-column sheet holding `value`.
@@ -37,7 +43,7 @@ QByteArray cellXml(XlsxColumnType type, const CellValue &value)
 
 } // namespace
 
-class TestXlsxWriter : public QObject
+class TestXlsxBook : public QObject
 {
     Q_OBJECT
 
@@ -58,10 +64,10 @@ private slots:
              {{1, "2024-01-05", " hi"}, {2, {}, ""}}},
             {QStringLiteral("It's <1>"), {}, {}},
         };
-        const StoredZip zip = readBook(sheets);
+        const ZipRead zip = readBook(sheets);
         QCOMPARE(zip.fault, QString());
         QStringList names;
-        for (const StoredEntry &e : zip.entries) {
+        for (const ZipPart &e : zip.entries) {
             names.append(e.name);
             QVERIFY2(e.data.startsWith(kDecl), qPrintable(e.name));
         }
@@ -227,7 +233,7 @@ private slots:
             sheet.columns.append({QString::number(i), XlsxColumnType::Int, {}});
             sheet.rows[0].append(i);
         }
-        const StoredZip zip = readBook({sheet});
+        const ZipRead zip = readBook({sheet});
         const QByteArray xml = zip.part(QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY(xml.contains("<dimension ref=\"A1:BA2\"/>"));
         QVERIFY(xml.contains("<autoFilter ref=\"A1:BA2\"/>"));
@@ -265,6 +271,8 @@ private slots:
         QTest::newRow("apostrophes") << QStringList{"'quoted'", "' x '", "it's"} << QStringList{"quoted", "x", "it's"};
         QTest::newRow("empty") << QStringList{"   ", "", "''"} << QStringList{"Sheet", "Sheet (2)", "Sheet (3)"};
         QTest::newRow("suffix taken") << QStringList{"a", "a (2)", "a"} << QStringList{"a", "a (2)", "a (3)"};
+        QTest::newRow("control characters") << QStringList{"ab", QString::fromUtf16(u"a\u0001b"), QString::fromUtf16(u"\u001Fa\u000Bb")}
+                                            << QStringList{"ab", "ab (2)", "ab (3)"};
     }
 
     void sheetNames()
@@ -276,10 +284,93 @@ private slots:
 
     void cleanedNamesInWorkbook()
     {
-        const StoredZip zip = readBook({{QStringLiteral("Data"), {}, {}}, {QStringLiteral("data"), {}, {}}});
-        QVERIFY(zip.part(QStringLiteral("xl/workbook.xml"))
-                    .contains("<sheet name=\"data (2)\" sheetId=\"2\" r:id=\"rId2\"/>"));
-        QVERIFY(zip.part(QStringLiteral("xl/workbook.xml")).contains(">'data (2)'!$A$1:$A$1<"));
+        const ZipRead zip = readBook({{QStringLiteral("Data"), {}, {}},
+                                      {QStringLiteral("data"), {}, {}},
+                                      {QStringLiteral("ab"), {}, {}},
+                                      {QString::fromUtf16(u"a\u0001b"), {}, {}}});
+        const QByteArray workbook = zip.part(QStringLiteral("xl/workbook.xml"));
+        QVERIFY(workbook.contains("<sheet name=\"data (2)\" sheetId=\"2\" r:id=\"rId2\"/>"));
+        QVERIFY(workbook.contains(">'data (2)'!$A$1:$A$1<"));
+        QVERIFY(workbook.contains("<sheet name=\"ab\" sheetId=\"3\" r:id=\"rId3\"/><sheet name=\"ab (2)\" sheetId=\"4\""));
+    }
+
+    // Rows per worksheet 4 (the header and 3): the data rows of each worksheet.
+    void longSheetGoesOnInFurtherWorksheets_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("perSheet");
+        QTest::newRow("none") << 0 << QList<int>{0};
+        QTest::newRow("full") << 3 << QList<int>{3};
+        QTest::newRow("one over") << 4 << QList<int>{3, 1};
+        QTest::newRow("two over") << 7 << QList<int>{3, 3, 1};
+    }
+
+    void longSheetGoesOnInFurtherWorksheets()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, perSheet);
+        XlsxSheet sheet{QStringLiteral("Points"),
+                        {{QStringLiteral("#"), XlsxColumnType::Int, {}}, {QStringLiteral("Note"), XlsxColumnType::Text, {}}},
+                        {}};
+        for (int i = 1; i <= rows; ++i)
+            sheet.rows.append({i, QStringLiteral("n%1").arg(i)});
+        XlsxBook book(4);
+        book.addSheet(sheet);
+        book.addSheet({QStringLiteral("Points (2)"), {{QStringLiteral("x"), XlsxColumnType::Int, {}}}, {{1}}});
+        const ZipRead zip = readBook(book.finish());
+        QCOMPARE(zip.fault, QString());
+
+        QByteArray sheets;
+        QByteArray names;
+        int row = 1;
+        for (int k = 0; k < perSheet.size(); ++k) {
+            const QByteArray name = k == 0 ? "Points" : "Points (" + QByteArray::number(k + 1) + ")";
+            const QByteArray last = QByteArray::number(perSheet[k] + 1);
+            sheets += "<sheet name=\"" + name + "\" sheetId=\"" + QByteArray::number(k + 1) + "\" r:id=\"rId"
+                      + QByteArray::number(k + 1) + "\"/>";
+            names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + QByteArray::number(k)
+                     + "\" hidden=\"1\">'" + name + "'!$A$1:$B$" + last + "</definedName>";
+            const QByteArray xml = zip.part(QStringLiteral("xl/worksheets/sheet%1.xml").arg(k + 1));
+            QVERIFY(xml.contains("<dimension ref=\"A1:B" + last + "\"/>"));
+            QVERIFY(xml.contains("<autoFilter ref=\"A1:B" + last + "\"/>"));
+            // Each worksheet has its own header; the rows go on where the last one stopped.
+            QVERIFY(xml.contains("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\" s=\"1\"><is><t>#</t></is></c>"));
+            QCOMPARE(xml.count("<row "), perSheet[k] + 1);
+            for (int r = 0; r < perSheet[k]; ++r, ++row) {
+                const QByteArray at = QByteArray::number(r + 2);
+                QVERIFY(xml.contains("<row r=\"" + at + "\"><c r=\"A" + at + "\" s=\"2\"><v>" + QByteArray::number(row)
+                                     + "</v></c><c r=\"B" + at + "\" t=\"inlineStr\"><is><t>n" + QByteArray::number(row)
+                                     + "</t></is></c></row>"));
+            }
+        }
+        QCOMPARE(row, rows + 1);
+        // The next sheet's wished name, already taken by a continuation, gets a suffix of its own.
+        const QByteArray next = perSheet.size() > 1 ? "Points (2) (2)" : "Points (2)";
+        const QByteArray workbook = zip.part(QStringLiteral("xl/workbook.xml"));
+        QVERIFY2(workbook.contains("<sheets>" + sheets + "<sheet name=\"" + next + "\""), workbook.constData());
+        QVERIFY2(workbook.contains("<definedNames>" + names), workbook.constData());
+    }
+
+    // At the production limit: 1,048,575 data rows fit below the header, one more does not.
+    void worksheetRowLimit()
+    {
+        class EmptyRows : public XlsxRows
+        {
+        public:
+            qint64 count() const override { return 1048576; }
+            const CellRow &row(qint64) override { return m_row; }
+
+        private:
+            CellRow m_row;
+        } rows;
+        XlsxBook book;
+        book.addSheet(QStringLiteral("Long"), {{QStringLiteral("#"), XlsxColumnType::Int, {}}}, rows);
+        const ZipRead zip = readBook(book.finish(), {QStringLiteral("xl/workbook.xml")});
+        QCOMPARE(zip.fault, QString());
+        const QByteArray workbook = zip.part(QStringLiteral("xl/workbook.xml"));
+        QVERIFY(workbook.contains(">'Long'!$A$1:$A$1048576<"));
+        QVERIFY(workbook.contains(">'Long (2)'!$A$1:$A$2<"));
+        QCOMPARE(workbook.count("<sheet "), 2);
     }
 
     void columnWidths_data()
@@ -330,5 +421,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXlsxWriter)
+QTEST_GUILESS_MAIN(TestXlsxBook)
 #include "tst_xlsxwriter.moc"

@@ -25,7 +25,7 @@
 #include "serialcandidates.h"
 #include "storageerror.h"
 #include "v2client.h"
-#include "xlsx.h"
+#include "xlsxbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -339,20 +339,19 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
     std::exception_ptr failure;
     try {
         showProgress(0);
-        QList<XlsxSheet> sheets;
+        XlsxBook workbook;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QByteArray bytes = co_await source.readFile(project, kind, names[i]);
-            XlsxSheet sheet = sheetOf(names[i], bytes);
+            const QString base = withoutCsvExtension(names[i]);
             if (book) {
-                sheets.append(std::move(sheet));
+                addMeasurementSheet(workbook, kind, base, bytes);
             } else {
-                const QList<XlsxSheet> one{std::move(sheet)};
-                co_await ExportFolder(m_commands, folder).write(withoutCsvExtension(names[i]) + QStringLiteral(".xlsx"), buildXlsx(one));
+                co_await ExportFolder(m_commands, folder).write(base + QStringLiteral(".xlsx"), measurementBook(kind, base, bytes));
             }
             showProgress(i + 1);
         }
         if (book)
-            co_await writeFile(m_arguments.out, buildXlsx(sheets));
+            co_await writeFile(m_arguments.out, workbook.finish());
     } catch (...) {
         failure = std::current_exception();
     }
