@@ -314,12 +314,9 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
         throw AppError(translate(QStringLiteral("cli.err.exportEmpty")));
 
     const QString display = project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
-    const auto sheetOf = [&kind](const QString &name, const QByteArray &bytes) {
-        return measurementSheet(kind, withoutCsvExtension(name), bytes);
-    };
     if (m_arguments.csv) {
         const QByteArray bytes = co_await source.readFile(project, kind, names.first());
-        const QByteArray csv = sheetCsv(sheetOf(names.first(), bytes));
+        const QByteArray csv = sheetCsv(measurementSheet(kind, withoutCsvExtension(names.first()), bytes));
         co_await writeFile(m_arguments.out, csv);
         m_output.result({{"file", m_arguments.out}, {"size", csv.size()}},
                         translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), csv.size()}}));
