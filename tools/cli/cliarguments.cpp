@@ -166,5 +166,5 @@ CliArguments CliArguments::parse(const QStringList &arguments)
 
 QString CliArguments::usage()
 {
-    return translate(QStringLiteral("cli.usage"));
+    return translate(QStringLiteral("cli.usage")) + translate(QStringLiteral("cli.usage.plot"));
 }

@@ -7,6 +7,7 @@
 #include "devicestoragesource.h"
 #include "exportcommands.h"
 #include "exportsheets.h"
+#include "filekind.h"
 #include "foldercommands.h"
 #include "folderstate.h"
 #include "folderstoragesource.h"
@@ -45,19 +46,6 @@ public:
 const QString kMetr = QStringLiteral("metr");
 const QString kAScan = QStringLiteral("a");
 const QString kBScan = QStringLiteral("b");
-
-// The kind a file is read as when --kind does not say: .scan files are A-scans,
-// a file whose first field says B-Scan (in any case) is a B-scan, else points.
-QString guessKind(const QString &path, const QByteArray &bytes)
-{
-    if (path.endsWith(QLatin1String(".scan"), Qt::CaseInsensitive))
-        return kAScan;
-    QByteArray head = bytes.left(64);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    const QByteArray first = head.left(head.indexOf(';')).trimmed();
-    return first.compare("B-Scan", Qt::CaseInsensitive) == 0 && head.contains(';') ? kBScan : kMetr;
-}
 
 // "/" on the command line is the root, whose files belong to no project.
 QString projectOperand(const QString &operand)

@@ -4,6 +4,7 @@
 #include "hostcommands.h"
 #include "linkerrors.h"
 #include "localization.h"
+#include "plotcommand.h"
 #include "serialcommands.h"
 #include "serialstate.h"
 #include "terminationsignals.h"
@@ -42,6 +43,8 @@ QCoro::Task<> runSession(CliSession &session, int &status)
 
 int main(int argc, char *argv[])
 {
+    if (PlotCommand::requested(argc, argv))
+        return PlotCommand::run(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
