@@ -311,6 +311,21 @@ void Chart::paintLines(QPainter &painter, qsizetype from, qsizetype to) const
     }
     painter.setPen(QPen(series.color, series.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
+    if (many) {
+        // Column extents double back on themselves: stroked as one polyline they cost
+        // a fill of the whole outline. As segments, each column's extent (its first and
+        // last value lie within it) and the step from the previous column's last value.
+        QList<QLineF> segments;
+        for (const QPolygonF &line : lines) {
+            for (qsizetype i = 0; i + 3 < line.size(); i += 4) {
+                segments.append(QLineF(line[i + 1], line[i + 2]));
+                if (i > 0)
+                    segments.append(QLineF(line[i - 1], line[i]));
+            }
+        }
+        painter.drawLines(segments);
+        return;
+    }
     for (const QPolygonF &line : lines)
         painter.drawPolyline(line);
     if (series.dotSize <= 0 || many)

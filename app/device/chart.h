@@ -57,6 +57,7 @@ private:
     std::pair<qsizetype, qsizetype> visibleIndices() const;
     bool decimated(qsizetype from, qsizetype to) const;
     QList<QPolygonF> exactLines(qsizetype from, qsizetype to) const;
+    // Four points per pixel column: first, minimum, maximum and last value.
     QList<QPolygonF> decimatedLines(qsizetype from, qsizetype to) const;
     void paintAxes(QPainter &painter) const;
     void paintYAxis(QPainter &painter, const QRectF &plot) const;
