@@ -1,5 +1,7 @@
 #pragma once
 
+#include "palette.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPalette>
@@ -39,19 +41,19 @@ public:
     Theme(SettingsStore &settings, SystemColorScheme &scheme, QObject *parent = nullptr);
 
     bool dark() const { return m_dark; }
-    QColor bg() const { return pick(0xf2f5f3, 0x0e1210); }
-    QColor surface() const { return pick(0xffffff, 0x151a17); }
-    QColor surface2() const { return pick(0xebf0ed, 0x1d231f); }
-    QColor border() const { return pick(0xd3dcd6, 0x2b332e); }
-    QColor text() const { return pick(0x1c2420, 0xe4ebe6); }
-    QColor textMuted() const { return pick(0x5c6b63, 0x97a69d); }
-    QColor accent() const { return pick(0x197619, 0x4cb85a); }
-    QColor accentSoft() const { return pick(0xe2f1e3, 0x183020); }
-    QColor accentContrast() const { return pick(0xffffff, 0x0b120e); }
-    QColor ok() const { return pick(0x1a7f37, 0x3fb950); }
-    QColor warn() const { return pick(0xb26b00, 0xd29922); }
-    QColor danger() const { return pick(0xcf222e, 0xf85149); }
-    QColor dangerSoft() const { return pick(0xfde8ea, 0x3a1c1f); }
+    QColor bg() const { return color(&Palette::bg); }
+    QColor surface() const { return color(&Palette::surface); }
+    QColor surface2() const { return color(&Palette::surface2); }
+    QColor border() const { return color(&Palette::border); }
+    QColor text() const { return color(&Palette::text); }
+    QColor textMuted() const { return color(&Palette::textMuted); }
+    QColor accent() const { return color(&Palette::accent); }
+    QColor accentSoft() const { return color(&Palette::accentSoft); }
+    QColor accentContrast() const { return color(&Palette::accentContrast); }
+    QColor ok() const { return color(&Palette::ok); }
+    QColor warn() const { return color(&Palette::warn); }
+    QColor danger() const { return color(&Palette::danger); }
+    QColor dangerSoft() const { return color(&Palette::dangerSoft); }
     int radius() const { return 8; }
     QString monoFamily() const { return QStringLiteral("monospace"); }
 
@@ -65,7 +67,7 @@ signals:
     void paletteChanged();
 
 private:
-    QColor pick(QRgb light, QRgb dark) const { return QColor(m_dark ? dark : light); }
+    QColor color(quint32 Palette::*role) const { return QColor(QRgb(Palette::of(m_dark).*role)); }
     bool wantsDark() const;
     void publishControlsPalette();
     void update();

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -323,6 +324,40 @@ const QByteArray kDamagedPoints = "SerialId;01234\r\n"
 const QByteArray kGoodPoints = "SerialId;01234\r\n"
                                "24.01.31;12:00:00;10.5;5920;0;1\r\n";
 const QByteArray kBScan = "B-Scan;24.01.31;12:00:00;01234;5920;0;1\n1.50\n0\n";
+
+// An A-scan at 5920 m/s, thickness 9.80 mm, with three peaks, the second one echo 1.
+QByteArray aScanWithEchoes()
+{
+    const struct { quint32 depth; quint16 level; uchar marker; } peaks[] = {{250, 55, 0}, {980, 50, 1}, {1000, 30, 2}};
+    QByteArray bytes(504, '\0'); // the nominal size
+    auto *p = reinterpret_cast<uchar *>(bytes.data());
+    qToLittleEndian<quint32>(0xA5CA0001, p); // the file's marker
+    p[11] = 24; // date 24-01-31
+    p[12] = 1;
+    p[13] = 31;
+    qToLittleEndian<quint16>(980, p + 14);
+    qToLittleEndian<quint16>(5920, p + 16);
+    p[21] = uchar(std::size(peaks));
+    for (size_t i = 0; i < std::size(peaks); ++i) {
+        uchar *slot = p + 24 + 8 * i;
+        qToLittleEndian<quint32>(peaks[i].depth, slot);
+        qToLittleEndian<quint16>(peaks[i].level, slot + 4);
+        slot[6] = peaks[i].marker;
+        slot[7] = 0xEE;
+    }
+    return bytes;
+}
+
+// The width and height a PNG file's header gives.
+QSize pngSize(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(24) : QByteArray();
+    if (head.size() < 24 || !head.startsWith("\x89PNG"))
+        return {};
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    return QSize(int(qFromBigEndian<quint32>(p + 16)), int(qFromBigEndian<quint32>(p + 20)));
+}
 
 QJsonValue parseJson(const QString &out)
 {
@@ -939,6 +974,57 @@ private slots:
         QVERIFY(QDir(out.path()).isEmpty());
     }
 
+    // The chart drawn offscreen into a PNG of the asked size, whatever the kind of file.
+    void plotDrawsEachKindOfFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("damaged points file") << "Line 7/0001.csv" << QStringList{"--lang", "en"} << QSize(1100, 150)
+                                             << "line 3: invalid record  24.01.31;12:00:30;ten;5920;0;1";
+        QTest::newRow("A-scan, dark, sized") << "Line 7/a-scan/scan.scan" << QStringList{"--theme", "dark", "--size", "800x400"}
+                                            << QSize(800, 400) << "";
+        QTest::newRow("B-scan") << "Line 7/b-scan/240131120500.csv" << QStringList{"--lang", "ru"} << QSize(1100, 360) << "";
+    }
+
+    void plotDrawsEachKindOfFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QSize, size);
+        QFETCH(QString, warning);
+        GaugeFolder folder;
+        QVERIFY(writeAll(folder.path("Line 7/a-scan/scan.scan"), aScanWithEchoes()));
+        const QString out = folder.path("chart.png");
+        const CliRun run = runCli(QStringList{"plot", folder.path(file), "--out", out} + options);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(out), qPrintable(run.out));
+        QCOMPARE(pngSize(out), size);
+        QCOMPARE(run.err.trimmed(), warning);
+    }
+
+    void plotFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a measurement file") << QByteArray("hello;world\n") << "is not a measurement file";
+        QTest::newRow("points file without records") << QByteArray("SerialId;01234\r\n") << "no records yet";
+    }
+
+    void plotFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.csv"));
+        QVERIFY(writeAll(path, content));
+        const CliRun run = runCli({"plot", path, "--out", dir.filePath(QStringLiteral("chart.png"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("chart.png"))));
+    }
+
     void wrongUsage_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -964,6 +1050,11 @@ private slots:
         QTest::newRow("rm-record without --count") << QStringList{"storage", "rm-record", "/", "0001.csv", "0", "--demo"};
         QTest::newRow("rm-record of a negative index")
             << QStringList{"storage", "rm-record", "/", "0001.csv", "-1", "--count", "3", "--demo"};
+        QTest::newRow("plot without --out") << QStringList{"plot", "x.csv"};
+        QTest::newRow("plot of a port") << QStringList{"plot", "x.csv", "--out", "x.png", "--demo"};
+        QTest::newRow("plot size too small") << QStringList{"plot", "x.csv", "--out", "x.png", "--size", "100x50"};
+        QTest::newRow("plot in an unknown theme") << QStringList{"plot", "x.csv", "--out", "x.png", "--theme", "blue"};
+        QTest::newRow("theme without plot") << QStringList{"parse", "x.csv", "--theme", "dark"};
     }
 
     void wrongUsage()
@@ -998,7 +1089,8 @@ private slots:
         QCOMPARE(run.err, QString());
         QVERIFY2(run.out.startsWith(firstWord), qPrintable(run.out));
         for (const char *word : {"ports", "info", "live", "parse", "storage", "ls", "get", "export", "rm-record",
-                                 "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help"})
+                                 "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help",
+                                 "plot", "--size", "--theme", "--lang"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 

@@ -3,14 +3,16 @@
 #include "localization.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace {
 
 const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"), QStringLiteral("live"),
-                            QStringLiteral("parse"), QStringLiteral("storage")};
+                            QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot")};
 const QStringList kStorageCommands{QStringLiteral("ls"), QStringLiteral("get"), QStringLiteral("export"),
                                    QStringLiteral("rm-record")};
+const QStringList kWithOperands{QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot")};
 const QStringList kKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
 [[noreturn]] void fail(const QString &message)
@@ -28,6 +30,26 @@ QString valueAfter(const QStringList &arguments, qsizetype &i)
     if (i + 1 >= arguments.size())
         failKey("cli.err.needsValue", {{QStringLiteral("option"), arguments[i]}});
     return arguments[++i];
+}
+
+QString choiceAfter(const QStringList &arguments, qsizetype &i, const QStringList &allowed)
+{
+    const QString option = arguments[i];
+    const QString value = valueAfter(arguments, i);
+    if (!allowed.contains(value))
+        failKey("cli.err.choice", {{QStringLiteral("option"), option}, {QStringLiteral("allowed"), allowed.join(QLatin1Char('|'))}});
+    return value;
+}
+
+// WIDTHxHEIGHT, at least 200x100 pixels.
+QSize imageSize(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    const QSize size = match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+    if (size.width() < 200 || size.height() < 100)
+        failKey("cli.err.size");
+    return size;
 }
 
 // The command the arguments name, for messages: "storage export".
@@ -96,6 +118,16 @@ void checkStorage(CliArguments &parsed)
         failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--count")}, {QStringLiteral("command"), commandName(parsed)}});
 }
 
+CliArguments checkPlot(CliArguments &parsed)
+{
+    requireOperands(parsed, 1, 1);
+    if (parsed.out.isEmpty())
+        failKey("cli.err.needsOut", {{QStringLiteral("command"), parsed.command}});
+    if (parsed.demo || !parsed.port.isEmpty() || !parsed.dir.isEmpty() || !parsed.outDir.isEmpty() || parsed.csv || parsed.count)
+        failKey("cli.err.plotAlone");
+    return parsed;
+}
+
 } // namespace
 
 CliArguments CliArguments::parse(const QByteArrayList &native)
@@ -103,6 +135,10 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
     QStringList arguments;
     for (const QByteArray &argument : native)
         arguments.append(QFile::decodeName(argument));
+    // Every message, the usage ones included, in the language asked for.
+    const qsizetype lang = arguments.indexOf(QStringLiteral("--lang"));
+    if (lang > 0 && lang + 1 < arguments.size() && Localization::languages().contains(arguments[lang + 1]))
+        setLocale(arguments[lang + 1]);
     CliArguments parsed;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -125,6 +161,12 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         } else if (argument == QLatin1String("--kind")) {
             parsed.kind = valueAfter(arguments, i);
             requireKind(parsed.kind, kKinds);
+        } else if (argument == QLatin1String("--size")) {
+            parsed.size = imageSize(valueAfter(arguments, i));
+        } else if (argument == QLatin1String("--theme")) {
+            parsed.dark = choiceAfter(arguments, i, {QStringLiteral("light"), QStringLiteral("dark")}) == QLatin1String("dark");
+        } else if (argument == QLatin1String("--lang")) {
+            parsed.lang = choiceAfter(arguments, i, Localization::languages());
         } else if (argument == QLatin1String("--count")) {
             bool ok = false;
             const int count = valueAfter(arguments, i).toInt(&ok);
@@ -135,10 +177,10 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             failKey("cli.err.unknownOption", {{QStringLiteral("option"), argument}});
         } else if (parsed.command.isEmpty() && kCommands.contains(argument)) {
             parsed.command = argument;
-        } else if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("storage")) {
+        } else if (!parsed.command.isEmpty() && kWithOperands.contains(parsed.command)) {
             parsed.operands.append(argument);
             // A name that is not valid in the system's encoding opens only as its own bytes.
-            if (parsed.command == QLatin1String("parse"))
+            if (parsed.command != QLatin1String("storage"))
                 parsed.file = native[i];
         } else {
             failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
@@ -150,10 +192,17 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         failKey("cli.err.noCommand");
     if (parsed.demo && !parsed.port.isEmpty())
         failKey("cli.err.portOrDemo");
+    const bool plot = parsed.command == QLatin1String("plot");
+    if (!plot && (!parsed.size.isEmpty() || parsed.dark || !parsed.lang.isEmpty())) {
+        const QString option = !parsed.size.isEmpty() ? QStringLiteral("--size") : parsed.dark ? QStringLiteral("--theme") : QStringLiteral("--lang");
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), option}, {QStringLiteral("command"), parsed.command}});
+    }
     if (parsed.command == QLatin1String("storage")) {
         checkStorage(parsed);
         return parsed;
     }
+    if (plot)
+        return checkPlot(parsed);
     if (!parsed.dir.isEmpty() || !parsed.out.isEmpty() || !parsed.outDir.isEmpty() || parsed.csv)
         failKey("cli.err.storageOption");
     if (!parsed.kind.isEmpty() && parsed.command != QLatin1String("parse"))
@@ -173,5 +222,5 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
 
 QString CliArguments::usage()
 {
-    return translate(QStringLiteral("cli.usage"));
+    return translate(QStringLiteral("cli.usage")) + translate(QStringLiteral("cli.usage.plot"));
 }

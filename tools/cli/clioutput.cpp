@@ -108,10 +108,15 @@ QJsonObject headerFields(QJsonObject object)
     return object;
 }
 
+QString warningLine(const ParseWarning &warning)
+{
+    return warning.text.isEmpty() ? warning.label() : warning.label() + QStringLiteral("  ") + warning.text;
+}
+
 void printWarnings(const QList<ParseWarning> &warnings)
 {
     for (const ParseWarning &warning : warnings)
-        printLine(warning.text.isEmpty() ? warning.label() : warning.label() + QStringLiteral("  ") + warning.text);
+        printLine(warningLine(warning));
 }
 
 // Hundredths of a millimetre as millimetres with two decimals and the interface's
@@ -638,6 +643,12 @@ void CliOutput::result(const QJsonObject &object, const QString &text) const
         printJson(object);
     else
         printLine(text);
+}
+
+void CliOutput::warnings(const QList<ParseWarning> &warnings)
+{
+    for (const ParseWarning &warning : warnings)
+        std::fputs((visible(warningLine(warning).toUtf8()) + '\n').constData(), stderr);
 }
 
 void CliOutput::progress(const QString &text, bool last)

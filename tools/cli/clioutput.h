@@ -14,6 +14,7 @@
 #include <optional>
 
 struct AScan;
+struct ParseWarning;
 struct BScan;
 
 // How velmora-cli prints what it learned: aligned text for people, JSON with the
@@ -38,6 +39,8 @@ public:
     void files(const QList<std::pair<QString, FileEntry>> &files, bool showKind) const;
     // The outcome of a storage change: `object` as JSON, else `text`.
     void result(const QJsonObject &object, const QString &text) const;
+    // A file's parse warnings on standard error, a line each, shown safely.
+    static void warnings(const QList<ParseWarning> &warnings);
     // A progress line on standard error, rewritten in place; only on a terminal.
     static void progress(const QString &text, bool last);
 

@@ -7,6 +7,7 @@
 #include "devicestoragesource.h"
 #include "exportcommands.h"
 #include "exportsheets.h"
+#include "fileplot.h"
 #include "foldercommands.h"
 #include "folderstate.h"
 #include "folderstoragesource.h"
@@ -95,7 +96,8 @@ CliSession::CliSession(HostCommands &commands, CliArguments arguments)
 {
     if (m_arguments.demo)
         m_demo = std::make_unique<DemoGauge>(m_clock);
-    if (m_arguments.command == QLatin1String("storage")) {
+    // The host's folder and export commands, for the files these commands write.
+    if (m_arguments.command == QLatin1String("storage") || m_arguments.command == QLatin1String("plot")) {
         m_stateDir = std::make_unique<QTemporaryDir>();
         m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
         m_dialogs = std::make_unique<NoDialogs>();
@@ -116,6 +118,8 @@ QCoro::Task<> CliSession::run()
         co_await parse();
     else if (m_arguments.command == QLatin1String("storage"))
         co_await storage();
+    else if (m_arguments.command == QLatin1String("plot"))
+        co_await plot();
     else
         co_await live();
 }
@@ -222,6 +226,17 @@ QCoro::Task<> CliSession::parse()
     co_return;
 }
 
+QCoro::Task<> CliSession::plot()
+{
+    const QString path = m_arguments.operands.first();
+    const QByteArray bytes = readWholeFile(m_arguments.file, path);
+    const QString kind = m_arguments.kind.isEmpty() ? guessKind(path, bytes) : m_arguments.kind;
+    const std::optional<QByteArray> png = plotPng(kind, bytes, m_arguments.size, m_arguments.dark, &CliOutput::warnings);
+    if (!png)
+        throw AppError(translate(QStringLiteral("cli.err.notMeasurement"), {{QStringLiteral("file"), path}}));
+    co_await saveOut(*png);
+}
+
 QString CliSession::registerRoot()
 {
     const QString root = QDir::cleanPath(QFileInfo(m_arguments.dir).absoluteFilePath());
@@ -271,10 +286,7 @@ QCoro::Task<> CliSession::storageCommand(StorageSource &source)
     if (sub == QLatin1String("ls")) {
         co_await list(source);
     } else if (sub == QLatin1String("get")) {
-        const QByteArray bytes = co_await source.readFile(projectOperand(operands[0]), operands[1], operands[2]);
-        co_await writeFile(m_arguments.out, bytes);
-        m_output.result({{"file", m_arguments.out}, {"size", bytes.size()}},
-                        translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), bytes.size()}}));
+        co_await saveOut(co_await source.readFile(projectOperand(operands[0]), operands[1], operands[2]));
     } else if (sub == QLatin1String("export")) {
         co_await exportFiles(source);
     } else {
@@ -316,10 +328,7 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
     const QString display = project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
     if (m_arguments.csv) {
         const QByteArray bytes = co_await source.readFile(project, kind, names.first());
-        const QByteArray csv = sheetCsv(measurementSheet(kind, withoutCsvExtension(names.first()), bytes));
-        co_await writeFile(m_arguments.out, csv);
-        m_output.result({{"file", m_arguments.out}, {"size", csv.size()}},
-                        translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), csv.size()}}));
+        co_await saveOut(sheetCsv(measurementSheet(kind, withoutCsvExtension(names.first()), bytes)));
         co_return;
     }
 
@@ -366,6 +375,13 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
         object.insert("folder", folder);
         m_output.result(object, translate(QStringLiteral("cli.exportedFiles"), {{QStringLiteral("n"), names.size()}, {QStringLiteral("folder"), folder}}));
     }
+}
+
+QCoro::Task<> CliSession::saveOut(QByteArray bytes)
+{
+    co_await writeFile(m_arguments.out, bytes);
+    m_output.result({{"file", m_arguments.out}, {"size", bytes.size()}},
+                    translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), bytes.size()}}));
 }
 
 QCoro::Task<> CliSession::writeFile(QString path, QByteArray bytes)

@@ -38,10 +38,13 @@ private:
     // Puts the gauge back and fails with the dictionary text `key`.
     QCoro::Task<> refuse(DeviceClientPtr client, QString key);
     QCoro::Task<> parse();
+    QCoro::Task<> plot();
     QCoro::Task<> storage();
     QCoro::Task<> storageCommand(StorageSource &source);
     QCoro::Task<> list(StorageSource &source);
     QCoro::Task<> exportFiles(StorageSource &source);
+    // Writes the file named by --out and reports it saved.
+    QCoro::Task<> saveOut(QByteArray bytes);
     // Writes a whole file through the host's export folder commands.
     QCoro::Task<> writeFile(QString path, QByteArray bytes);
     // The folder given by --dir, registered as a picked root for this run.
@@ -56,7 +59,7 @@ private:
     CliOutput m_output;
     std::function<void()> m_interrupt;
     std::unique_ptr<DemoGauge> m_demo;
-    // storage: the host's folder commands with a roots file of this run only.
+    // storage, plot: the host's folder commands with a roots file of this run only.
     std::unique_ptr<QTemporaryDir> m_stateDir;
     std::unique_ptr<FolderState> m_folders;
     std::unique_ptr<HostDialogs> m_dialogs;

@@ -8,8 +8,10 @@
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -59,18 +61,28 @@ QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &s
     QCoreApplication::exit(status);
 }
 
+// Drawing a chart needs a GUI application for its fonts, never a window.
+std::unique_ptr<QCoreApplication> application(const CliArguments &arguments, int &argc, char *argv[])
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (arguments.command == QLatin1String("plot")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const QByteArrayList nativeArguments(argv, argv + argc);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
-
     CliArguments arguments;
     try {
-        arguments = CliArguments::parse(nativeArguments);
+        arguments = CliArguments::parse(QByteArrayList(argv, argv + argc));
     } catch (const std::invalid_argument &e) {
         printError(QStringLiteral("velmora-cli: %1\n%2").arg(QString::fromUtf8(e.what()), translate(QStringLiteral("cli.tryHelp"))));
         return WrongUsage;
@@ -79,6 +91,7 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(CliArguments::usage()), stdout);
         return Success;
     }
+    const std::unique_ptr<QCoreApplication> app = application(arguments, argc, argv);
 
     SerialState serial;
     HostCommands commands;
@@ -87,7 +100,7 @@ int main(int argc, char *argv[])
     TerminationSignals termination;
     const QString interrupted = QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted"));
     termination.setHardExit((interrupted + QLatin1Char('\n')).toUtf8(), Interrupted);
-    QObject::connect(&termination, &TerminationSignals::received, &app, [&session] { session.interrupt(); });
+    QObject::connect(&termination, &TerminationSignals::received, app.get(), [&session] { session.interrupt(); });
 
     // Until the event loop runs, a command busy on its own (parse) cannot answer a
     // signal, and has nothing to put back: the handler ends it.
@@ -97,5 +110,5 @@ int main(int argc, char *argv[])
     if (running.isReady())
         return status;
     termination.setExitAtOnce(false);
-    return app.exec();
+    return QCoreApplication::exec();
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+
+// Tick steps and positions of a chart axis.
+namespace axis {
+
+// Whole-number steps for axes of numbered measurements.
+extern const QList<double> kWholeSteps;
+
+// The smallest of 1, 2, 2.5, 5 × 10^k (at least `leastStep`) that keeps ticks `spacing` px apart.
+double niceStep(double range, double pixels, double spacing, double leastStep = 0);
+// The first of `steps` that keeps ticks `spacing` px apart, else the largest.
+double stepFrom(const QList<double> &steps, double range, double pixels, double spacing);
+// The multiples of `step` within [min, max].
+QList<double> ticks(double min, double max, double step);
+// 0 decimals for steps from 1, 1 from 0.1, else 2.
+int decimalsForStep(double step);
+
+} // namespace axis

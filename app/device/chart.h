@@ -1,0 +1,79 @@
+#pragma once
+
+#include "chartoptions.h"
+#include "charttheme.h"
+#include "minmaxindex.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPolygonF>
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+
+// The charting component: one series over x and y axes, drawn with QPainter in
+// logical pixels, so the same drawing goes to the screen or into an image at any
+// pixel ratio. A series longer than the plot is wide is drawn as the minimum and
+// maximum of each pixel column, so a redraw costs as much as the plot's pixels.
+class Chart
+{
+public:
+    Chart(ChartOptions options, ChartTheme theme);
+
+    // x ascending; NaN in y is a gap (no line across it, no dot, no bar).
+    void setData(QList<double> xs, QList<double> ys);
+    const QList<double> &xs() const { return m_xs; }
+    const QList<double> &ys() const { return m_ys; }
+    void setXRange(double min, double max);
+    double xMin() const { return m_xMin; }
+    double xMax() const { return m_xMax; }
+    void setSize(QSizeF size);
+    QSizeF size() const { return m_size; }
+
+    const ChartOptions &options() const { return m_options; }
+    const ChartTheme &theme() const { return m_theme; }
+    QRectF plotArea() const;
+    double yMin() const { return m_yMin; }
+    double yMax() const { return m_yMax; }
+
+    double xToPixel(double x) const;
+    double pixelToX(double px) const;
+    double yToPixel(double y) const;
+    double pixelToY(double py) const;
+
+    // The data index whose x is nearest to x; −1 without data.
+    qsizetype nearestIndex(double x) const;
+
+    void paint(QPainter &painter) const;
+    // The chart on the theme's surface colour, at that pixel ratio.
+    QImage toImage(qreal pixelRatio = 1) const;
+    QByteArray toPng(qreal pixelRatio = 1) const;
+
+private:
+    void fitY();
+    // The data indices that reach into the view, one beyond each edge.
+    std::pair<qsizetype, qsizetype> visibleIndices() const;
+    bool decimated(qsizetype from, qsizetype to) const;
+    QList<QPolygonF> exactLines(qsizetype from, qsizetype to) const;
+    // Four points per pixel column: first, minimum, maximum and last value.
+    QList<QPolygonF> decimatedLines(qsizetype from, qsizetype to) const;
+    void paintAxes(QPainter &painter) const;
+    void paintYAxis(QPainter &painter, const QRectF &plot) const;
+    void paintXAxis(QPainter &painter, const QRectF &plot) const;
+    void paintSeries(QPainter &painter) const;
+    void paintLines(QPainter &painter, qsizetype from, qsizetype to) const;
+    void paintBars(QPainter &painter, qsizetype from, qsizetype to) const;
+
+    ChartOptions m_options;
+    ChartTheme m_theme;
+    QList<double> m_xs;
+    QList<double> m_ys;
+    MinMaxIndex m_index;
+    double m_xMin = 0;
+    double m_xMax = 1;
+    double m_yMin = 0;
+    double m_yMax = 1;
+    QSizeF m_size{600, 320};
+};

@@ -1,0 +1,79 @@
+#include "pointschart.h"
+
+#include "axisticks.h"
+#include "localization.h"
+#include "pointsfile.h"
+#include "valuetooltip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+ChartOptions pointsOptions(const ChartTheme &theme, qsizetype count)
+{
+    ChartOptions options;
+    options.x.steps = axis::kWholeSteps;
+    options.x.decimals = 0;
+    options.y.size = 50;
+    options.y.spacing = 30;
+    options.y.decimals = 2;
+    options.series.color = theme.accent;
+    options.series.lineWidth = 1.5;
+    options.series.dotSize = count <= PointsChart::kMostDots ? 4 : 0;
+    return options;
+}
+
+} // namespace
+
+PointsChart::PointsChart(const PointsFile &file, const ChartTheme &theme)
+    : FileChart(pointsOptions(theme, file.records.size()), theme, kHeight)
+    , m_count(file.records.size())
+{
+    QList<double> xs(m_count);
+    QList<double> ys(m_count);
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const int thickness = file.records[i].thickness;
+        xs[i] = double(i + 1);
+        ys[i] = thickness > 0 ? thickness / 100.0 : std::nan("");
+    }
+    chart().setData(std::move(xs), std::move(ys));
+    showWhole();
+}
+
+bool PointsChart::shown(const PointsFile &file)
+{
+    return file.records.size() > 1;
+}
+
+ZoomBounds PointsChart::bounds() const
+{
+    const double last = std::max<double>(2, double(m_count));
+    return {1, last, std::min(4.0, std::max(1.0, double(m_count - 1))), 1, last,
+            [](double x) { return std::round(x); }};
+}
+
+QString PointsChart::rangeLabel(double min, double max) const
+{
+    return numberedRangeLabel(min, max, m_count);
+}
+
+QString PointsChart::resetLabel() const
+{
+    return translate(QStringLiteral("chart.zoomAll"));
+}
+
+QString PointsChart::hint(bool) const
+{
+    return {};
+}
+
+std::optional<ChartTooltip> PointsChart::hover(QPointF pixel) const
+{
+    const qsizetype i = chart().nearestIndex(chart().pixelToX(pixel.x()));
+    if (i < 0)
+        return std::nullopt;
+    const double value = chart().ys()[i];
+    const double y = std::isnan(value) ? chart().pixelToY(chart().plotArea().bottom()) : value;
+    return ChartTooltip{{chart().xs()[i], y}, numberedValueText(i + 1, value), {}, {}, nearTop(y, 40)};
+}
