@@ -1,6 +1,7 @@
 #include "cliv1client.h"
 
 #include "apperror.h"
+#include "cliv1lines.h"
 #include "clock.h"
 #include "completion.h"
 #include "fwudimage.h"
@@ -8,7 +9,6 @@
 #include "versioncompare.h"
 
 #include <QRegularExpression>
-#include <limits>
 
 namespace {
 
@@ -25,24 +25,6 @@ QRegularExpression wholeLine(const char *pattern)
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
 }
 
-const QRegularExpression &appBanner()
-{
-    static const QRegularExpression re = wholeLine(R"(Qor VgCli v\.?\s*(\S+))");
-    return re;
-}
-
-const QRegularExpression &bootBanner()
-{
-    static const QRegularExpression re = wholeLine(R"(bootloader v\.?\s*(\S+))");
-    return re;
-}
-
-const QRegularExpression &readingLine()
-{
-    static const QRegularExpression re = wholeLine(R"(c (\d+))");
-    return re;
-}
-
 ReplyMatcher<QString> exactLine(const QString &expected)
 {
     return [expected](const QString &line) { return line == expected ? std::optional(line) : std::nullopt; };
@@ -53,38 +35,6 @@ ReplyMatcher<QString> matching(const char *pattern)
     return [re = wholeLine(pattern)](const QString &line) {
         return re.match(line).hasMatch() ? std::optional(line) : std::nullopt;
     };
-}
-
-// The application or bootloader banner as a partial identity.
-ReplyMatcher<DeviceIdentity> banner()
-{
-    return [](const QString &line) -> std::optional<DeviceIdentity> {
-        DeviceIdentity identity;
-        if (const auto app = appBanner().match(line); app.hasMatch()) {
-            identity.mode = QStringLiteral("app");
-            identity.cliVersion = app.captured(1);
-        } else if (const auto boot = bootBanner().match(line); boot.hasMatch()) {
-            identity.mode = QStringLiteral("bootloader");
-            identity.bootVersion = boot.captured(1);
-        } else {
-            return std::nullopt;
-        }
-        return identity;
-    };
-}
-
-// "nc" or "c <raw>"; nothing for any other line.
-std::optional<LiveEvent> parseReading(const QString &line)
-{
-    if (line == QLatin1String("nc"))
-        return LiveEvent{LiveEvent::Kind::NoContact, 0, std::nullopt, std::nullopt};
-    const auto match = readingLine().match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong raw = match.captured(1).toLongLong(&ok);
-    const int clamped = ok ? int(std::min<qlonglong>(raw, std::numeric_limits<int>::max())) : std::numeric_limits<int>::max();
-    return LiveEvent{LiveEvent::Kind::Value, clamped, std::nullopt, std::nullopt};
 }
 
 // The answer, or an empty text when the request fails.
@@ -254,7 +204,7 @@ void CliV1Client::settle(std::shared_ptr<Waiter> waiter, std::exception_ptr erro
 QCoro::Task<DeviceIdentity> CliV1Client::askVersion()
 {
     const QString version = QStringLiteral("version");
-    const ReplyMatcher<DeviceIdentity> matcher = banner();
+    const ReplyMatcher<DeviceIdentity> matcher = parseV1Banner;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             co_return co_await request<DeviceIdentity>(version, matcher, kVersionTimeLimit);
@@ -426,7 +376,7 @@ void CliV1Client::handleData(const QByteArray &bytes)
 
 void CliV1Client::handleLine(const QString &line)
 {
-    if (const std::optional<LiveEvent> reading = parseReading(line)) {
+    if (const std::optional<LiveEvent> reading = parseV1Reading(line)) {
         if (m_listening)
             m_readings.notify(*reading);
         else

@@ -10,10 +10,11 @@ QVariant optionalValue(const std::optional<T> &value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-std::optional<int> intField(const V2Fields &fields, const QString &key)
+// Bytes; absent when missing or negative.
+std::optional<qint64> sizeField(const V2Fields &fields, const QString &key)
 {
     const auto number = v2Number(fields, key);
-    return number ? std::optional<int>(int(*number)) : std::nullopt;
+    return number && *number >= 0 ? number : std::nullopt;
 }
 
 } // namespace
@@ -33,11 +34,11 @@ DeviceInfo DeviceInfo::fromFields(const V2Fields &fields)
     // A chunk of no bytes would never end a transfer.
     const qint64 maxchunk = v2Number(fields, QStringLiteral("maxchunk"), kDefaultMaxChunk);
     info.maxchunk = maxchunk > 0 && maxchunk <= kV2MaxBinLength ? int(maxchunk) : kDefaultMaxChunk;
-    info.fsTotal = v2Number(fields, QStringLiteral("fs_total"));
-    info.fsFree = v2Number(fields, QStringLiteral("fs_free"));
+    info.fsTotal = sizeField(fields, QStringLiteral("fs_total"));
+    info.fsFree = sizeField(fields, QStringLiteral("fs_free"));
     info.msc = v2Flag(fields, QStringLiteral("msc"));
-    info.bat = intField(fields, QStringLiteral("bat"));
-    info.batMv = intField(fields, QStringLiteral("bat_mv"));
+    info.bat = v2Int(fields, QStringLiteral("bat"));
+    info.batMv = v2Int(fields, QStringLiteral("bat_mv"));
     info.lang = v2Text(fields, QStringLiteral("lang"));
     return info;
 }

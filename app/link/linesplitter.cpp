@@ -2,23 +2,20 @@
 
 QStringList LineSplitter::push(QByteArrayView bytes)
 {
-    // m_pending never holds a line end after a push, so only the new text is scanned.
-    const qsizetype scanFrom = m_pending.size();
-    m_pending += m_decoder.decode(bytes);
-
     QStringList lines;
     qsizetype start = 0;
-    for (qsizetype i = scanFrom; i < m_pending.size(); ++i) {
-        const char16_t c = m_pending.at(i).unicode();
-        if (c != u'\r' && c != u'\n')
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
             continue;
+        m_pending.append(bytes.sliced(start, i - start));
         if (m_dropping)
             m_dropping = false;
-        else if (i > start)
-            lines.append(m_pending.mid(start, i - start));
+        else if (!m_pending.isEmpty())
+            lines.append(QString::fromUtf8(m_pending));
+        m_pending.clear();
         start = i + 1;
     }
-    m_pending.remove(0, start);
+    m_pending.append(bytes.sliced(start));
     if (m_pending.size() > kMaxPending) {
         m_pending.clear();
         m_dropping = true;
@@ -30,5 +27,4 @@ void LineSplitter::reset()
 {
     m_pending.clear();
     m_dropping = false;
-    m_decoder.resetState();
 }

@@ -1,28 +1,30 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringConverter>
 #include <QStringList>
 
-// Turns received bytes into text lines. The bytes are decoded as streaming UTF-8
-// (a character split across chunks comes out whole; bad bytes become U+FFFD);
-// CR and LF each end a line, and empty lines are dropped.
+// Turns received bytes into text lines. CR and LF each end a line, and empty
+// lines are dropped. The bytes are cut at line ends first and each line is
+// decoded as UTF-8 whole, so a character split across chunks comes out whole,
+// bad bytes become U+FFFD, and how the bytes were chunked never changes a line
+// (Qt's streaming decoder loses the byte after a broken sequence that a chunk
+// boundary splits, which may be a line end).
 class LineSplitter
 {
 public:
-    // A line that grows beyond this many characters without an end is dropped
-    // whole, up to its line end, so a peer that never ends a line cannot make
-    // the pending text grow without bound.
+    // A line that grows beyond this many bytes without an end is dropped whole,
+    // up to its line end, so a peer that never ends a line cannot make the
+    // pending bytes grow without bound.
     static constexpr qsizetype kMaxPending = 64 * 1024;
 
     // The lines completed by these bytes, in order.
     QStringList push(QByteArrayView bytes);
-    // Forgets the text after the last line end and any partial character.
+    // Forgets the bytes after the last line end.
     void reset();
 
 private:
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QString m_pending;
+    QByteArray m_pending;
     bool m_dropping = false; // inside an overlong line; its rest is skipped
 };

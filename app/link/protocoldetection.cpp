@@ -32,6 +32,26 @@ struct ProbeState
     bool echoSeen = false;
     bool commandLineSeen = false;
 
+    // Notes the line; an answer to the probe itself settles the verdict at once.
+    std::optional<ProbeVerdict> take(const QString &line)
+    {
+        switch (classifyProbeLine(line)) {
+        case ProbeLine::V2Answer:
+            return ProbeVerdict::V2;
+        case ProbeLine::Busy:
+            return ProbeVerdict::Busy;
+        case ProbeLine::Echo:
+            echoSeen = true;
+            break;
+        case ProbeLine::CommandLine:
+            commandLineSeen = true;
+            break;
+        case ProbeLine::Other:
+            break;
+        }
+        return std::nullopt;
+    }
+
     ProbeVerdict verdict() const
     {
         if (commandLineSeen)
@@ -39,19 +59,6 @@ struct ProbeState
         return echoSeen ? ProbeVerdict::V2 : ProbeVerdict::None;
     }
 };
-
-// An answer to the probe itself (id 0) settles the verdict at once.
-std::optional<ProbeVerdict> probeAnswer(const QString &line)
-{
-    const V2Line parsed = parseV2Line(line);
-    if (parsed.id != 0)
-        return std::nullopt;
-    if (parsed.kind == V2Line::Kind::Ok && parsed.fields.value(QStringLiteral("proto")) == QLatin1String("2"))
-        return ProbeVerdict::V2;
-    if (parsed.kind == V2Line::Kind::Err && parsed.code == QLatin1String("busy"))
-        return ProbeVerdict::Busy;
-    return std::nullopt;
-}
 
 // Probes until protocol v2 or the command line answered, twice when nothing
 // answers, and for up to 130 s while the gauge says it is busy.
@@ -113,6 +120,20 @@ QCoro::Task<DeviceClientPtr> startV1(TransportPtr transport, Clock &clock)
 
 } // namespace
 
+ProbeLine classifyProbeLine(const QString &line)
+{
+    const V2Line parsed = parseV2Line(line);
+    if (parsed.id == 0) {
+        if (parsed.kind == V2Line::Kind::Ok && parsed.fields.value(QStringLiteral("proto")) == QLatin1String("2"))
+            return ProbeLine::V2Answer;
+        if (parsed.kind == V2Line::Kind::Err && parsed.code == QLatin1String("busy"))
+            return ProbeLine::Busy;
+    }
+    if (line == kProbeEcho)
+        return ProbeLine::Echo;
+    return kCommandLineOutput.match(line).hasMatch() ? ProbeLine::CommandLine : ProbeLine::Other;
+}
+
 QCoro::Task<ProbeVerdict> probeOnce(TransportPtr transport, Clock &clock, qint64 timeLimitMs)
 {
     auto state = std::make_shared<ProbeState>();
@@ -124,14 +145,10 @@ QCoro::Task<ProbeVerdict> probeOnce(TransportPtr transport, Clock &clock, qint64
         for (const QString &line : state->lines.push(bytes)) {
             if (done.isSettled())
                 return;
-            if (const auto answer = probeAnswer(line)) {
+            if (const auto answer = state->take(line)) {
                 done.complete(*answer);
                 return;
             }
-            if (line == kProbeEcho)
-                state->echoSeen = true;
-            else if (kCommandLineOutput.match(line).hasMatch())
-                state->commandLineSeen = true;
             quiet.start(kQuietMs, [state, done]() mutable { done.complete(state->verdict()); });
         }
     });

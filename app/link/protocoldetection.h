@@ -15,6 +15,17 @@ enum class ProbeVerdict {
     None,   // nothing usable
 };
 
+// What one line received during a probe tells.
+enum class ProbeLine {
+    V2Answer,    // the probe's own answer in protocol v2
+    Busy,        // the probe's answer that the gauge is busy
+    Echo,        // the probe echoed by the command line
+    CommandLine, // the command line's own output: echoes, banners, help text
+    Other,
+};
+
+ProbeLine classifyProbeLine(const QString &line);
+
 // Sends one "proto 2" probe on the open transport and tells what came back.
 // Never fails.
 QCoro::Task<ProbeVerdict> probeOnce(TransportPtr transport, Clock &clock, qint64 timeLimitMs);

@@ -4,6 +4,8 @@
 #include "detachedtask.h"
 #include "linkerrors.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,7 +34,19 @@ qint64 baseMs(V2Client::Base base)
 
 int intField(const V2Fields &fields, const QString &key, int fallback = 0)
 {
-    return int(v2Number(fields, key, fallback));
+    return v2Int(fields, key).value_or(fallback);
+}
+
+// A count; 0 when missing, negative or beyond int's range.
+int countField(const V2Fields &fields, const QString &key)
+{
+    return std::max(intField(fields, key), 0);
+}
+
+// A file's size in bytes; 0 when missing or negative.
+qint64 sizeField(const V2Fields &fields)
+{
+    return std::max<qint64>(v2Number(fields, u"size"_s, 0), 0);
 }
 
 // A file time; the gauge writes 1980-01-01T00:00:00 when its clock was never set.
@@ -46,18 +60,18 @@ std::optional<QString> fileTime(const V2Fields &fields)
 
 ProjectRow projectRow(const V2Fields &f)
 {
-    return {f.value(u"name"_s), intField(f, u"metr"_s), intField(f, u"a"_s), intField(f, u"b"_s), v2Flag(f, u"current"_s)};
+    return {f.value(u"name"_s), countField(f, u"metr"_s), countField(f, u"a"_s), countField(f, u"b"_s),
+            v2Flag(f, u"current"_s)};
 }
 
 MetrFileRow metrFileRow(const V2Fields &f)
 {
-    return {f.value(u"name"_s), v2Number(f, u"size"_s, 0), fileTime(f), intField(f, u"records"_s),
-            v2Flag(f, u"active"_s)};
+    return {f.value(u"name"_s), sizeField(f), fileTime(f), countField(f, u"records"_s), v2Flag(f, u"active"_s)};
 }
 
 ScanFileRow scanFileRow(const V2Fields &f)
 {
-    return {f.value(u"name"_s), v2Number(f, u"size"_s, 0), fileTime(f)};
+    return {f.value(u"name"_s), sizeField(f), fileTime(f)};
 }
 
 SpeedRow speedRow(const V2Fields &f)
@@ -353,7 +367,7 @@ QCoro::Task<int> V2Client::metrDelRec(QString project, QString name, int index, 
     if (count)
         args.append(V2Arg::raw("count=" + QByteArray::number(*count)));
     const V2Answer answer = co_await call(u"metr_del_rec"_s, args);
-    co_return intField(answer.fields, u"records"_s);
+    co_return countField(answer.fields, u"records"_s);
 }
 
 QCoro::Task<QList<ScanFileRow>> V2Client::scanList(QString project, QString kind)

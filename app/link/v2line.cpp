@@ -1,5 +1,7 @@
 #include "v2line.h"
 
+#include <limits>
+
 namespace {
 
 bool isFieldKey(QByteArrayView key)
@@ -212,6 +214,14 @@ std::optional<qint64> v2Number(const V2Fields &fields, const QString &key)
 qint64 v2Number(const V2Fields &fields, const QString &key, qint64 fallback)
 {
     return v2Number(fields, key).value_or(fallback);
+}
+
+std::optional<int> v2Int(const V2Fields &fields, const QString &key)
+{
+    const auto number = v2Number(fields, key);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*number);
 }
 
 std::optional<QString> v2Text(const V2Fields &fields, const QString &key)

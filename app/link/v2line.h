@@ -50,6 +50,8 @@ inline V2Line parseV2Line(const QByteArray &line)
 // A field read as a decimal number; absent when missing, empty or not a number.
 std::optional<qint64> v2Number(const V2Fields &fields, const QString &key);
 qint64 v2Number(const V2Fields &fields, const QString &key, qint64 fallback);
+// The same for a number that fits an int; absent when it does not.
+std::optional<int> v2Int(const V2Fields &fields, const QString &key);
 // A field that is present and not empty.
 std::optional<QString> v2Text(const V2Fields &fields, const QString &key);
 // "1" means true.

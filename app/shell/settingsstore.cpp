@@ -5,41 +5,9 @@
 #include "hostcommands.h"
 #include "keyvaluestore.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace {
 
 const QString kSettingsKey = QStringLiteral("vlm.settings");
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Overlays the fields of `stored` that have the right type.
-Tolerance overlay(Tolerance tolerance, const QVariantMap &stored)
-{
-    const QVariant enabled = stored.value(QStringLiteral("enabled"));
-    const QVariant min = stored.value(QStringLiteral("min"));
-    const QVariant max = stored.value(QStringLiteral("max"));
-    if (enabled.typeId() == QMetaType::Bool)
-        tolerance.enabled = enabled.toBool();
-    if (isNumber(min))
-        tolerance.min = qRound(min.toDouble());
-    if (isNumber(max))
-        tolerance.max = qRound(max.toDouble());
-    return tolerance;
-}
 
 QCoro::Task<> openLink(HostCommands &commands, QString url)
 {
@@ -64,20 +32,14 @@ void SettingsStore::load()
     const auto text = m_store->read(kSettingsKey);
     if (!text)
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    if (!document.isObject())
-        return;
-    const QJsonObject stored = document.object();
-    if (stored.value(QStringLiteral("theme")).isString())
-        m_theme = stored.value(QStringLiteral("theme")).toString();
-    m_tolerance = overlay(Tolerance(), stored.value(QStringLiteral("tolerance")).toObject().toVariantMap());
+    const StoredSettings stored = StoredSettings::fromJson(*text);
+    m_theme = stored.theme;
+    m_tolerance = stored.tolerance;
 }
 
 QVariantMap SettingsStore::toleranceMap() const
 {
-    return {{QStringLiteral("enabled"), m_tolerance.enabled},
-            {QStringLiteral("min"), m_tolerance.min},
-            {QStringLiteral("max"), m_tolerance.max}};
+    return m_tolerance.toMap();
 }
 
 void SettingsStore::setTheme(const QString &theme)
@@ -101,7 +63,7 @@ void SettingsStore::setTolerance(const Tolerance &tolerance)
 
 void SettingsStore::setTolerance(const QVariantMap &tolerance)
 {
-    setTolerance(overlay(Tolerance(), tolerance));
+    setTolerance(Tolerance().overlaid(tolerance));
 }
 
 void SettingsStore::applyTheme()
@@ -114,11 +76,7 @@ void SettingsStore::save()
 {
     if (!m_store)
         return;
-    const QJsonObject tolerance{{QStringLiteral("enabled"), m_tolerance.enabled},
-                                {QStringLiteral("min"), m_tolerance.min},
-                                {QStringLiteral("max"), m_tolerance.max}};
-    const QJsonObject settings{{QStringLiteral("theme"), m_theme}, {QStringLiteral("tolerance"), tolerance}};
-    m_store->write(kSettingsKey, QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)));
+    m_store->write(kSettingsKey, StoredSettings{m_theme, m_tolerance}.toJson());
 }
 
 QString SettingsStore::version()

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "storedsettings.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 class HostCommands;
 class KeyValueStore;
-
-// The live page's tolerance band, in raw thickness units (hundredths of a millimetre).
-struct Tolerance
-{
-    bool enabled = false;
-    int min = 900;
-    int max = 1100;
-
-    friend bool operator==(const Tolerance &, const Tolerance &) = default;
-};
 
 // The program's own settings: colour theme and the live tolerance band, kept as
 // JSON under "vlm.settings"; also the facts the About box shows.
@@ -65,7 +57,7 @@ private:
 
     KeyValueStore *m_store;
     HostCommands *m_commands = nullptr;
-    QString m_theme = QStringLiteral("system");
+    QString m_theme = StoredSettings().theme;
     Tolerance m_tolerance;
     int m_themeTick = 0;
 };

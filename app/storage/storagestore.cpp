@@ -16,8 +16,6 @@
 #include "xlsxbook.h"
 
 #include <QCollator>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <algorithm>
 #include <vector>
@@ -246,24 +244,16 @@ void StorageStore::loadColumnWidths()
     const std::optional<QString> stored = m_settings->read(kColumnsKey);
     if (!stored)
         return;
-    const QJsonObject widths = QJsonDocument::fromJson(stored->toUtf8()).object();
-    const QJsonValue tree = widths.value(QLatin1String("tree"));
-    const QJsonValue files = widths.value(QLatin1String("files"));
-    if (!tree.isDouble() || !files.isDouble())
-        return;
-    m_treeWidth = qRound(tree.toDouble());
-    m_filesWidth = qRound(files.toDouble());
+    m_columns = ColumnWidths::fromJson(*stored);
 }
 
 void StorageStore::setColumnWidths(int tree, int files)
 {
-    m_treeWidth = std::max(kMinTreeWidth, tree);
-    m_filesWidth = std::max(kMinFilesWidth, files);
+    m_columns = ColumnWidths::atLeastMinimum(tree, files);
     emit columnWidthsChanged();
     if (!m_settings)
         return;
-    const QJsonObject widths{{QStringLiteral("tree"), m_treeWidth}, {QStringLiteral("files"), m_filesWidth}};
-    m_settings->write(kColumnsKey, QString::fromUtf8(QJsonDocument(widths).toJson(QJsonDocument::Compact)));
+    m_settings->write(kColumnsKey, m_columns.toJson());
 }
 
 // ---- sources --------------------------------------------------------------------

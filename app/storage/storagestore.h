@@ -1,5 +1,6 @@
 #pragma once
 
+#include "columnwidths.h"
 #include "completion.h"
 #include "storagesource.h"
 #include "v2client.h"
@@ -131,10 +132,6 @@ public:
     // The choose dialog: the picked option's index, or nothing when cancelled.
     using Chooser = std::function<QCoro::Task<std::optional<int>>(QString title, QStringList options, QString button)>;
 
-    static constexpr int kDefaultTreeWidth = 260;
-    static constexpr int kDefaultFilesWidth = 440;
-    static constexpr int kMinTreeWidth = 160;
-    static constexpr int kMinFilesWidth = 240;
     static inline const QString kColumnsKey = QStringLiteral("vlm.storage.cols");
     static inline const QString kDeviceId = QStringLiteral("device");
     static inline const QString kFolderPrefix = QStringLiteral("folder:");
@@ -167,8 +164,8 @@ public:
     // The USB-drive banner: the flag, or the gauge's drive on while its section is selected over USB.
     bool mscBanner() const;
     bool canOpenFolder() const { return true; }
-    int treeWidth() const { return m_treeWidth; }
-    int filesWidth() const { return m_filesWidth; }
+    int treeWidth() const { return m_columns.tree; }
+    int filesWidth() const { return m_columns.files; }
 
     Q_INVOKABLE void setChecked(const QStringList &names);
     Q_INVOKABLE void clearError() { setError(std::nullopt); }
@@ -332,8 +329,7 @@ private:
     bool m_busy = false;
     std::optional<Task> m_task;
     bool m_mscBlocked = false;
-    int m_treeWidth = kDefaultTreeWidth;
-    int m_filesWidth = kDefaultFilesWidth;
+    ColumnWidths m_columns;
 
     V2ClientPtr m_deviceClient;
     QList<Remover> m_deviceSubscriptions;

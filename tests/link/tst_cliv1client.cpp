@@ -576,6 +576,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<std::optional<FwudProblem>>("problem");
         QTest::newRow("empty") << QByteArray() << std::optional(FwudProblem::Empty);
+        QTest::newRow("line breaks only") << QByteArray("\r\n\n") << std::optional(FwudProblem::Empty);
         QTest::newRow("single space") << QByteArray(" ") << std::optional(FwudProblem::BadChar);
         QTest::newRow("letter past F") << QByteArray("0A1G") << std::optional(FwudProblem::BadChar);
         QTest::newRow("hex with CR LF") << QByteArray("09afAF\r\n\n") << std::optional<FwudProblem>();

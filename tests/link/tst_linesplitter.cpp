@@ -25,6 +25,8 @@ private slots:
             << QByteArrayList{"x\xf0\x9f", "\x98", "\x80y\n"} << QStringList{"", "", "x\U0001F600y"};
         QTest::newRow("invalid bytes become replacement characters")
             << QByteArrayList{"a\xff\xfe" "b\n", "\xc3\n"} << QStringList{"a\uFFFD\uFFFDb", "\uFFFD"};
+        QTest::newRow("broken sequence at a chunk's end keeps the line end after it")
+            << QByteArrayList{"nc\xd0", "\nc 12\n"} << QStringList{"", "nc\uFFFD|c 12"};
     }
 
     void splits()
@@ -61,7 +63,7 @@ private slots:
         QCOMPARE(lines.first().size(), LineSplitter::kMaxPending);
     }
 
-    void resetDropsPendingTextAndPartialCharacter()
+    void resetDropsPendingBytes()
     {
         LineSplitter splitter;
         QVERIFY(splitter.push("half a line \xd0").isEmpty());

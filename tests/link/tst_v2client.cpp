@@ -507,16 +507,18 @@ private slots:
                                                           "prj_create", "speed_select steel"}));
     }
 
+    // Counts and sizes that are negative or beyond int's range read as 0.
     void listAnswers()
     {
         connectOver(TransportKind::Usb);
         m_gauge->answer("prj_list", [](const Request &r) {
             return QByteArray::number(r.id) + " * name=\"Проект 1\" metr=2 a=1 current=1\n" + QByteArray::number(r.id)
-                + " * name=P2\n" + ok(r.id);
+                + " * name=P2 metr=-1 a=4294967297\n" + ok(r.id);
         });
         m_gauge->answer("metr_list", [](const Request &r) {
             return QByteArray::number(r.id) + " * name=a size=100 mtime=2024-05-01T10:00:00 records=3 active=1\n"
-                + QByteArray::number(r.id) + " * name=b mtime=1980-01-01T00:00:00\n" + ok(r.id);
+                + QByteArray::number(r.id) + " * name=b size=-5 mtime=1980-01-01T00:00:00 records=2147483648\n"
+                + ok(r.id);
         });
         QCOMPARE(m_clock.run(m_client->prjList()),
                  (QList<ProjectRow>{{u"Проект 1"_s, 2, 1, 0, true}, {u"P2"_s, 0, 0, 0, false}}));

@@ -112,6 +112,8 @@ private slots:
         QTest::newRow("not an object") << R"(["dark"])" << "system" << false << 900 << 1100;
         QTest::newRow("fields of the wrong type") << R"({"theme":1,"tolerance":{"enabled":"yes","min":"5","max":true}})"
                                                   << "system" << false << 900 << 1100;
+        QTest::newRow("numbers rounded, beyond int's range not taken")
+            << R"({"tolerance":{"min":849.5,"max":1e300}})" << "system" << false << 850 << 1100;
     }
 
     void loadsOverTheDefaults()

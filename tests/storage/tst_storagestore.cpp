@@ -388,6 +388,8 @@ private slots:
         QTest::newRow("one missing") << R"({"tree":300})" << 260 << 440;
         QTest::newRow("text") << R"({"tree":"300","files":500})" << 260 << 440;
         QTest::newRow("unreadable") << "{nope" << 260 << 440;
+        QTest::newRow("below the minimums") << R"({"tree":150.4,"files":-20})" << 160 << 240;
+        QTest::newRow("beyond int's range") << R"({"tree":1e300,"files":500})" << 260 << 440;
     }
 
     void columnWidths()

@@ -688,7 +688,7 @@ void VirtualGauge::Private::handleRequest(SimRequest request)
         dropLink();
         return;
     }
-    current.emplace();
+    current = Current();
     current->prefix = QByteArray::number(request.id) + ' ';
     {
         SimAnswer answer(request.id, [this](const QByteArray &bytes) { answerBytes(bytes); }, lineEnd());
@@ -989,7 +989,7 @@ void VirtualGauge::Private::installVelocityRequests()
 // Probe templates and the probe list.
 void VirtualGauge::Private::installProbeRequests()
 {
-    addRequest("probe_templates", [this](const SimRequest &, SimAnswer &a) {
+    addRequest("probe_templates", [](const SimRequest &, SimAnswer &a) {
         for (const ProbeTemplate &t : probeTemplates()) {
             a.row({{QStringLiteral("type"), QString::number(t.type)},
                    {QStringLiteral("name"), t.name},
