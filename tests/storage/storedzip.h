@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QtEndian>
 
 struct StoredEntry
 {
@@ -32,8 +31,9 @@ struct StoredZip
 inline StoredZip readStoredZip(const QByteArray &zip)
 {
     StoredZip result;
-    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(zip.constData() + at); };
+    // Byte by byte: under the sanitizers GCC's bounds check misreads constData() + at.
+    const auto u16 = [&](qsizetype at) { return quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
     const auto fail = [&](const QString &why) {
         result.fault = why;
         return result;
