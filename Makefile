@@ -1,9 +1,10 @@
 # Velmora: build, run, test and benchmark. Every target installs what it needs first.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build build-sanitize run test test-sanitize bench clean
 
 deps:
 	scripts/install-deps
@@ -19,8 +20,17 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
 
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer
+# (tests/sanitizers holds the few suppressions for Qt and system libraries).
+build-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
+
+test-sanitize: build-sanitize
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -28,7 +28,7 @@ function(velmora_add_fuzz name)
   target_link_libraries(fuzz_${name}_replay PRIVATE ${F_LIBS})
   velmora_warnings(fuzz_${name}_replay)
   add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${F_CORPUS})
-  set_tests_properties(fuzz_${name}_replay PROPERTIES TIMEOUT 120)
+  velmora_test_properties(fuzz_${name}_replay)
   if(VELMORA_FUZZ)
     add_executable(fuzz_${name} ${entry} ${F_INSTRUMENT})
     # clang 14 cannot emit the function-type check's prologue data in split

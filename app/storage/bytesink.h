@@ -22,6 +22,8 @@ public:
 
     void append(std::string_view bytes)
     {
+        if (bytes.empty())
+            return; // an empty view may hold no pointer, which memcpy must not get
         char *p = room(qsizetype(bytes.size()));
         std::memcpy(p, bytes.data(), bytes.size());
         m_size += qsizetype(bytes.size());

@@ -19,18 +19,31 @@
 
 namespace {
 
-// A screen lock whose requests the test answers by hand.
-class FakeScreenLock : public KeepAwake::Backend
+// What a screen lock was asked: the requests, which the test answers by hand, and
+// the releases. It outlives the lock, so a release at the owner's end shows too.
+struct ScreenLockLog
 {
-public:
-    void acquire(const QString &, Done done) override { requests.append(std::move(done)); }
-    void release(quint32 cookie) override { released.append(cookie); }
-
     // Answers the oldest open request.
     void answer(std::optional<quint32> cookie) { requests.takeFirst()(cookie); }
 
-    QList<Done> requests;
+    QList<KeepAwake::Backend::Done> requests;
     QList<quint32> released;
+};
+
+// A screen lock that reports into a log.
+class FakeScreenLock : public KeepAwake::Backend
+{
+public:
+    explicit FakeScreenLock(ScreenLockLog &log)
+        : m_log(log)
+    {
+    }
+
+    void acquire(const QString &, Done done) override { m_log.requests.append(std::move(done)); }
+    void release(quint32 cookie) override { m_log.released.append(cookie); }
+
+private:
+    ScreenLockLog &m_log;
 };
 
 // The back action over a real storage store on a temporary folder.
@@ -193,10 +206,9 @@ private slots:
 
     void screenStaysOnUntilTheLastReasonEnds()
     {
-        auto owned = std::make_unique<FakeScreenLock>();
-        FakeScreenLock &lock = *owned;
+        ScreenLockLog lock;
         {
-            KeepAwake keep(std::move(owned));
+            KeepAwake keep(std::make_unique<FakeScreenLock>(lock));
             keep.setKeepAwake(QStringLiteral("live"), true);
             keep.setKeepAwake(QStringLiteral("firmware"), true); // one request covers both
             QCOMPARE(lock.requests.size(), 1);
@@ -217,9 +229,8 @@ private slots:
 
     void aLockArrivingAfterTheLastReasonIsReleasedAtOnce()
     {
-        auto owned = std::make_unique<FakeScreenLock>();
-        FakeScreenLock &lock = *owned;
-        KeepAwake keep(std::move(owned));
+        ScreenLockLog lock;
+        KeepAwake keep(std::make_unique<FakeScreenLock>(lock));
         keep.setKeepAwake(QStringLiteral("firmware"), true);
         keep.setKeepAwake(QStringLiteral("firmware"), false);
         keep.setKeepAwake(QStringLiteral("live"), true);
@@ -232,9 +243,8 @@ private slots:
 
     void aFailedRequestIsNotRepeatedUntilReasonsChange()
     {
-        auto owned = std::make_unique<FakeScreenLock>();
-        FakeScreenLock &lock = *owned;
-        KeepAwake keep(std::move(owned));
+        ScreenLockLog lock;
+        KeepAwake keep(std::make_unique<FakeScreenLock>(lock));
         keep.setKeepAwake(QStringLiteral("live"), true);
         lock.answer(std::nullopt);
         QVERIFY(lock.requests.isEmpty());
