@@ -793,6 +793,9 @@ private slots:
     // Running out of memory is a failure like any other, not a silent success.
     void parseOutOfMemoryFails()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer reserves its shadow memory at start, which no address-space limit allows");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath("0001.csv");
         QVERIFY(writeAll(path, QByteArray()) && QFile(path).resize(qint64(300) << 20));
