@@ -4,6 +4,7 @@
 // main() that runs Google Benchmark inside a QCoreApplication.
 #include "detachedtask.h"
 
+#include <QByteArrayList>
 #include <QCoroTask>
 #include <chrono>
 #include <functional>
@@ -14,6 +15,19 @@ using SteadyClock = std::chrono::steady_clock;
 
 double median(std::vector<double> samples);
 double microsecondsSince(SteadyClock::time_point start);
+
+// The i-th line of a synthetic points file: varied values, a damaged line every
+// thousand, CR LF ends.
+QByteArray pointsLine(qint64 i);
+
+// One run of a program with its standard output on /dev/null.
+struct ProcessRun
+{
+    bool succeeded = false; // started and exited with status 0
+    double seconds = 0;     // wall time
+    qint64 peakRss = 0;     // bytes
+};
+ProcessRun runQuietly(const QByteArrayList &arguments);
 
 // Runs the event loop until `done` holds; false after `timeoutMs`.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000);
