@@ -24,13 +24,16 @@ endif()
 function(velmora_add_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "LIBS;INSTRUMENT" ${ARGN})
   set(entry ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_${name}.cpp)
-  add_executable(fuzz_${name}_replay ${entry} ${PROJECT_SOURCE_DIR}/tests/link/fuzz/fuzzreplay.cpp)
+  set(support ${PROJECT_SOURCE_DIR}/tests/link/fuzz)
+  add_executable(fuzz_${name}_replay ${entry} ${support}/fuzzreplay.cpp ${support}/fuzzsupport.h)
+  target_include_directories(fuzz_${name}_replay PRIVATE ${support})
   target_link_libraries(fuzz_${name}_replay PRIVATE ${F_LIBS})
   velmora_warnings(fuzz_${name}_replay)
   add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${F_CORPUS})
   velmora_test_properties(fuzz_${name}_replay)
   if(VELMORA_FUZZ)
     add_executable(fuzz_${name} ${entry} ${F_INSTRUMENT})
+    target_include_directories(fuzz_${name} PRIVATE ${support})
     # clang 14 cannot emit the function-type check's prologue data in split
     # coroutines ("Cannot represent a difference across sections").
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function

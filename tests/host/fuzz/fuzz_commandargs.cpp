@@ -5,6 +5,7 @@
 // arguments. A decode either fails naming the command and one declared key, or
 // gives every declared argument with the value that was sent.
 #include "commandargs.h"
+#include "fuzzsupport.h"
 #include "hosterror.h"
 
 #include <QJsonArray>
@@ -23,12 +24,6 @@ const QList<CommandParam> kParams{
     {QStringLiteral("b"), ArgType::Bool},   {QStringLiteral("y"), ArgType::Bytes},
     {QStringLiteral("l"), ArgType::StringList}, {QStringLiteral("o"), ArgType::Object},
 };
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // How the arguments arrive.
 enum class Form { Plain, Json, JsonValue };

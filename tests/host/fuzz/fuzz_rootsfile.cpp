@@ -2,6 +2,7 @@
 // Anything but a JSON array of strings gives no roots; the roots read survive
 // being saved and read again by a new state unchanged, in order.
 #include "folderstate.h"
+#include "fuzzsupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,12 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool isArrayOfStrings(const QByteArray &bytes)
 {

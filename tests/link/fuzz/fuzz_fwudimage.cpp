@@ -6,6 +6,7 @@
 // the chunk size and announced with its own size and CRC, put together are the
 // image without its line breaks, and the announced total and CRC are the image's.
 #include "crc32.h"
+#include "fuzzsupport.h"
 #include "fwudimage.h"
 #include "scriptedtransport.h"
 #include "v2client.h"
@@ -17,21 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_fwudimage";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool isImageByte(char c)
 {
@@ -70,7 +56,7 @@ void receive(Upload &upload, const QByteArray &bytes, qsizetype chunk)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    application();
+    fuzzApplication();
     if (size == 0)
         return 0;
     const QByteArray image(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));

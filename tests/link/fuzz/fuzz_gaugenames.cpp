@@ -5,6 +5,7 @@
 // both; other names label themselves. A USB model and serial number hold ASCII
 // digits only, and a gauge's port description ends with its serial number.
 #include "blegauge.h"
+#include "fuzzsupport.h"
 #include "gaugerecognition.h"
 
 #include <QJsonDocument>
@@ -14,12 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool matchesWhole(const QString &text, const char *pattern)
 {

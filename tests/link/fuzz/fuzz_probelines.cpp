@@ -4,6 +4,7 @@
 // answer to the probe itself decides, else the echo and the command line's
 // output seen. Each line's class agrees with the v2 and v1 parsers.
 #include "cliv1lines.h"
+#include "fuzzsupport.h"
 #include "linesplitter.h"
 #include "protocoldetection.h"
 #include "scriptedtransport.h"
@@ -15,15 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_probelines";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 void checkClass(const QString &line, ProbeLine kind)
 {
@@ -63,7 +55,7 @@ ProbeVerdict expectedVerdict(const QStringList &lines)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    application();
+    fuzzApplication();
     if (size == 0 || size > std::size_t(LineSplitter::kMaxPending))
         return 0;
     const qsizetype step = 1 + data[0] % 23;

@@ -10,6 +10,7 @@
 #include "apperror.h"
 #include "chargestate.h"
 #include "crc32.h"
+#include "fuzzsupport.h"
 #include "scriptedtransport.h"
 #include "v2client.h"
 #include "virtualclock.h"
@@ -19,21 +20,6 @@
 #include <cstdlib>
 
 namespace {
-
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_v2answers";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The gauge: answers each request with the next part of the input.
 class Gauge
@@ -238,7 +224,7 @@ void checkLive(const LiveEvent &event)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    application();
+    fuzzApplication();
     VirtualClock clock;
     auto transport = std::make_shared<ScriptedTransport>();
     clock.run(transport->open());

@@ -5,6 +5,7 @@
 // time limit.
 #include "apperror.h"
 #include "detachedtask.h"
+#include "fuzzsupport.h"
 #include "scriptedtransport.h"
 #include "v2link.h"
 #include "virtualclock.h"
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr qsizetype kHeader = 4;
-
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_v2receive";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 void parseLines(const QByteArray &bytes)
 {
@@ -72,7 +64,7 @@ bool receive(const QByteArray &header, const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    application();
+    fuzzApplication();
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     parseLines(input);
     const QByteArray header = input.size() >= kHeader ? input.first(kHeader) : QByteArray(1, '\x3f');

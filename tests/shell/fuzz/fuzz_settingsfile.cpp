@@ -5,6 +5,7 @@
 // unchanged, and the widths are at least their minimums; a text read from the
 // file reads back as written when stored again.
 #include "columnwidths.h"
+#include "fuzzsupport.h"
 #include "keyvaluestore.h"
 #include "storedsettings.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 const QString kSettingsKey = QStringLiteral("vlm.settings");
 const QString kColumnsKey = QStringLiteral("vlm.storage.cols");
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A new file each time: the settings library caches files by name.
 QString freshPath()
