@@ -62,40 +62,28 @@ QList<XlsxColumn> bscanColumns()
     return {numberColumn(), thicknessColumn()};
 }
 
-// The records of a points file as rows, made one at a time. The file is parsed
-// in parts of a thousand lines, each with the line before it read as the
-// header (the file's own for the first), so that only one part's records are
-// held and every allocation stays small; a first pass counts them. A mode's or
-// probe's text is made once and shared by every row that shows it.
+// The records of a points file as rows, read from the file as they are asked
+// for, in order; a first reading that only checks the lines counts them. A mode's
+// or probe's text is made once and shared by every row that shows it.
 class PointsRows : public XlsxRows
 {
 public:
     explicit PointsRows(QByteArrayView bytes)
-        : m_bytes(bytes)
+        : m_reader(bytes)
         , m_row(7)
     {
-        qint64 lines = 0;
-        for (qsizetype header = 0, at = lineEnd(0); at < bytes.size();) {
-            Part part{header, partEnd(at), m_count, lines};
-            const PointsFile parsed = parse(part);
-            m_count += parsed.records.size();
-            lines += parsed.recordCount;
-            m_parts.append(part);
-            header = lineStartBefore(part.end);
-            at = part.end;
-        }
+        for (PointsReader counting(bytes, false); counting.nextRecord();)
+            ++m_count;
     }
 
     qint64 count() const override { return m_count; }
 
-    const CellRow &row(qint64 index) override
+    // Rows are asked for in order, each once.
+    const CellRow &row(qint64) override
     {
-        if (m_loaded < 0 || index < m_parts[m_loaded].firstRow
-            || index >= m_parts[m_loaded].firstRow + m_file.records.size())
-            load(partOf(index));
-        const Part &part = m_parts[m_loaded];
-        const PointsRecord &record = m_file.records[qsizetype(index - part.firstRow)];
-        m_row[0] = part.linesBefore + record.index + 1;
+        m_reader.nextRecord();
+        const PointsRecord &record = m_reader.record();
+        m_row[0] = record.index + 1;
         m_row[1] = record.date;
         m_row[2] = record.time;
         m_row[3] = record.thickness / 100.0;
@@ -107,48 +95,6 @@ public:
     }
 
 private:
-    static constexpr int kPartLines = 1024;
-
-    struct Part
-    {
-        qsizetype begin;    // of the line read as the header
-        qsizetype end;
-        qint64 firstRow;    // rows of the parts before
-        qint64 linesBefore; // lines after the file's header in the parts before
-    };
-
-    // Just past the line feed that ends the line at `at`, or the end.
-    qsizetype lineEnd(qsizetype at) const
-    {
-        const qsizetype lf = m_bytes.indexOf('\n', at);
-        return lf < 0 ? m_bytes.size() : lf + 1;
-    }
-
-    // The start of the last line before `end`, which ends with a line feed.
-    qsizetype lineStartBefore(qsizetype end) const { return m_bytes.first(end - 1).lastIndexOf('\n') + 1; }
-
-    qsizetype partEnd(qsizetype at) const
-    {
-        for (int n = 0; n < kPartLines && at < m_bytes.size(); ++n)
-            at = lineEnd(at);
-        return at;
-    }
-
-    PointsFile parse(const Part &part) const { return parsePoints(m_bytes.sliced(part.begin, part.end - part.begin)); }
-
-    qsizetype partOf(qint64 index) const
-    {
-        const auto after = std::upper_bound(m_parts.cbegin(), m_parts.cend(), index,
-                                            [](qint64 i, const Part &part) { return i < part.firstRow; });
-        return qsizetype(after - m_parts.cbegin()) - 1;
-    }
-
-    void load(qsizetype part)
-    {
-        m_file = parse(m_parts[part]);
-        m_loaded = part;
-    }
-
     template<typename Make>
     static const QString &shared(QHash<int, QString> &texts, int key, Make make)
     {
@@ -158,11 +104,8 @@ private:
         return *it;
     }
 
-    QByteArrayView m_bytes;
-    QList<Part> m_parts;
+    PointsReader m_reader;
     qint64 m_count = 0;
-    qsizetype m_loaded = -1;
-    PointsFile m_file;
     CellRow m_row;
     QHash<int, QString> m_modes;
     QHash<int, QString> m_probes;

@@ -52,13 +52,6 @@ bool sixFields(QByteArrayView line, QByteArrayView (&fields)[6])
     return true;
 }
 
-// The last date read: records of one day share its text instead of allocating their own.
-struct DateCache
-{
-    char bytes[8] = {};
-    QString text;
-};
-
 // The field's text in `text`, reusing its storage when nothing else shares it.
 void assignLatin1(QString &text, QByteArrayView field)
 {
@@ -66,40 +59,6 @@ void assignLatin1(QString &text, QByteArrayView field)
     QChar *out = text.data();
     for (const char c : field)
         *out++ = QLatin1Char(c);
-}
-
-// Fills `record` from the line (its texts only when `texts`); false when the line
-// is not a record.
-bool readRecord(QByteArrayView line, PointsRecord &record, DateCache &dates, bool texts)
-{
-    QByteArrayView field[6];
-    if (!sixFields(line, field))
-        return false;
-    QByteArray scratch[6];
-    for (int i = 0; i < 6; ++i) {
-        if (!trimAscii(field[i], scratch[i]))
-            return false;
-    }
-    const auto thickness = hundredths(field[2], OneDigitFraction::Tenths);
-    const auto speed = digitsValue(field[3]);
-    const auto mode = digitsValue(field[4]);
-    const auto probe = digitsValue(field[5]);
-    if (!isTwoDigitTriple(field[0], '.') || !isTwoDigitTriple(field[1], ':') || !thickness || !speed || !mode || !probe)
-        return false;
-    if (texts) {
-        if (dates.text.isEmpty() || std::memcmp(dates.bytes, field[0].data(), 8) != 0) {
-            std::memcpy(dates.bytes, field[0].data(), 8);
-            dates.text = *dateField(field[0]);
-        }
-        record.date = dates.text;
-        assignLatin1(record.time, field[1]);
-    }
-    record.thickness = *thickness;
-    record.speed = *speed;
-    record.modeRaw = *mode;
-    record.mode = modeKind(*mode);
-    record.probe = *probe;
-    return true;
 }
 
 // Collects the whole file.
@@ -139,38 +98,92 @@ QVariantList PointsFile::warningList() const
     return list;
 }
 
+PointsReader::PointsReader(QByteArrayView bytes, bool texts)
+    : m_lines(withoutBom(bytes))
+    , m_texts(texts)
+    , m_empty(withoutBom(bytes).isEmpty())
+{
+    if (m_lines.next(m_header))
+        m_serialId = headerSerial(m_header);
+}
+
+PointsReader::Line PointsReader::next()
+{
+    if (!m_lines.next(m_line))
+        return Line::End;
+    ++m_position;
+    if (!readRecord())
+        return Line::Bad;
+    m_record.index = m_position - 1;
+    m_record.line = m_position + 1;
+    return Line::Record;
+}
+
+bool PointsReader::nextRecord()
+{
+    for (;;) {
+        switch (next()) {
+        case Line::Record:
+            return true;
+        case Line::Bad:
+            continue;
+        case Line::End:
+            return false;
+        }
+    }
+}
+
+// Fills the record from the line (its texts only when asked for); false when the
+// line is not a record.
+bool PointsReader::readRecord()
+{
+    QByteArrayView field[6];
+    if (!sixFields(m_line, field))
+        return false;
+    QByteArray scratch[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!trimAscii(field[i], scratch[i]))
+            return false;
+    }
+    const auto thickness = hundredths(field[2], OneDigitFraction::Tenths);
+    const auto speed = digitsValue(field[3]);
+    const auto mode = digitsValue(field[4]);
+    const auto probe = digitsValue(field[5]);
+    if (!isTwoDigitTriple(field[0], '.') || !isTwoDigitTriple(field[1], ':') || !thickness || !speed || !mode || !probe)
+        return false;
+    if (m_texts) {
+        if (m_dates.text.isEmpty() || std::memcmp(m_dates.bytes, field[0].data(), 8) != 0) {
+            std::memcpy(m_dates.bytes, field[0].data(), 8);
+            m_dates.text = *dateField(field[0]);
+        }
+        m_record.date = m_dates.text;
+        assignLatin1(m_record.time, field[1]);
+    }
+    m_record.thickness = *thickness;
+    m_record.speed = *speed;
+    m_record.modeRaw = *mode;
+    m_record.mode = modeKind(*mode);
+    m_record.probe = *probe;
+    return true;
+}
+
 qint64 readPoints(QByteArrayView bytes, PointsVisitor &visitor)
 {
-    const QByteArrayView text = withoutBom(bytes);
-    if (text.isEmpty()) {
-        visitor.header(std::nullopt);
+    PointsReader reader(bytes, visitor.wantsRecords());
+    visitor.header(reader.serialId());
+    if (reader.isEmpty()) {
         visitor.warning({0, ParseCode::Empty, {}});
         return 0;
     }
-    LineReader lines(text);
-    QByteArrayView line;
-    lines.next(line);
-    const std::optional<QString> serialId = headerSerial(line);
-    visitor.header(serialId);
-    if (!serialId)
-        visitor.warning({1, ParseCode::BadHeader, QString::fromUtf8(line)});
-
-    qint64 position = 0; // p: position after the header
-    DateCache dates;
-    PointsRecord record;
-    const bool wantsRecords = visitor.wantsRecords();
-    while (lines.next(line)) {
-        ++position;
-        if (readRecord(line, record, dates, wantsRecords)) {
-            record.index = position - 1;
-            record.line = position + 1;
-            if (wantsRecords)
-                visitor.record(record);
-        } else {
-            visitor.warning({position + 1, ParseCode::BadRecord, QString::fromUtf8(line)});
-        }
+    if (!reader.serialId())
+        visitor.warning({1, ParseCode::BadHeader, QString::fromUtf8(reader.headerLine())});
+    for (PointsReader::Line line; (line = reader.next()) != PointsReader::Line::End;) {
+        if (line == PointsReader::Line::Bad)
+            visitor.warning({reader.position() + 1, ParseCode::BadRecord, QString::fromUtf8(reader.line())});
+        else if (visitor.wantsRecords())
+            visitor.record(reader.record());
     }
-    return position;
+    return reader.position();
 }
 
 PointsFile parsePoints(QByteArrayView bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formatbytes.h"
 #include "measurementtables.h"
 #include "parsewarning.h"
 
@@ -73,6 +74,52 @@ public:
     virtual void warning(const ParseWarning &warning) = 0;
     // False when only the warnings matter: records are then checked, not built.
     virtual bool wantsRecords() const { return true; }
+};
+
+// Reads the lines of a points file one at a time, as they are asked for.
+class PointsReader
+{
+public:
+    enum class Line { Record, Bad, End };
+
+    // `texts`: whether records get their date and time; without, they are only checked.
+    explicit PointsReader(QByteArrayView bytes, bool texts = true);
+
+    // Nothing but a byte order mark, if that.
+    bool isEmpty() const { return m_empty; }
+    // The header's digits; absent when the header is bad or the file empty.
+    const std::optional<QString> &serialId() const { return m_serialId; }
+    QByteArrayView headerLine() const { return m_header; }
+
+    // Reads the next line after the header: a record (record() holds it), a bad
+    // line (line() holds its text), or the end.
+    Line next();
+    // Reads on to the next record, past bad lines; false at the end.
+    bool nextRecord();
+    const PointsRecord &record() const { return m_record; }
+    QByteArrayView line() const { return m_line; }
+    // Lines read after the header.
+    qint64 position() const { return m_position; }
+
+private:
+    // The last date read: records of one day share its text instead of allocating their own.
+    struct DateCache
+    {
+        char bytes[8] = {};
+        QString text;
+    };
+
+    formatbytes::LineReader m_lines;
+    bool m_texts;
+    bool m_empty;
+    QByteArrayView m_header;
+    std::optional<QString> m_serialId;
+    QByteArrayView m_line;
+    qint64 m_position = 0;
+    PointsRecord m_record;
+    DateCache m_dates;
+
+    bool readRecord();
 };
 
 // Reads a points file into `visitor`; never fails. Answers the recordCount.

@@ -10,6 +10,7 @@ public:
     virtual ~XlsxRows() = default;
 
     virtual qint64 count() const = 0;
-    // Row `index` (0-based): one value per column, in column order. Valid until the next call.
+    // Row `index` (0-based): one value per column, in column order. Valid until the
+    // next call. The writer asks for the rows in order, each once.
     virtual const CellRow &row(qint64 index) = 0;
 };

@@ -48,10 +48,10 @@ QByteArray visible(QByteArray utf8)
 }
 
 // Standard output is written in blocks; only live output is flushed line by line.
-void printLine(const QString &line)
+void printLine(const QString &line, std::FILE *stream = stdout)
 {
     const QByteArray text = visible(line.toUtf8()) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
 }
 
 void printJson(const QJsonValue &value)
@@ -108,15 +108,10 @@ QJsonObject headerFields(QJsonObject object)
     return object;
 }
 
-QString warningLine(const ParseWarning &warning)
-{
-    return warning.text.isEmpty() ? warning.label() : warning.label() + QStringLiteral("  ") + warning.text;
-}
-
-void printWarnings(const QList<ParseWarning> &warnings)
+void printWarnings(const QList<ParseWarning> &warnings, std::FILE *stream = stdout)
 {
     for (const ParseWarning &warning : warnings)
-        printLine(warningLine(warning));
+        printLine(warning.text.isEmpty() ? warning.label() : warning.label() + QStringLiteral("  ") + warning.text, stream);
 }
 
 // Hundredths of a millimetre as millimetres with two decimals and the interface's
@@ -647,8 +642,7 @@ void CliOutput::result(const QJsonObject &object, const QString &text) const
 
 void CliOutput::warnings(const QList<ParseWarning> &warnings)
 {
-    for (const ParseWarning &warning : warnings)
-        std::fputs((visible(warningLine(warning).toUtf8()) + '\n').constData(), stderr);
+    printWarnings(warnings, stderr);
 }
 
 void CliOutput::progress(const QString &text, bool last)
