@@ -5,6 +5,7 @@
 #include "zoombounds.h"
 
 #include <optional>
+#include <utility>
 
 class ZoomModel;
 
@@ -32,6 +33,14 @@ public:
     // Shows the model's view, or the whole range without a model.
     void showView(const ZoomModel &model);
     void showWhole();
+
+    // The x values between two pixel columns, each clamped to the plot, ascending.
+    std::pair<double, double> selection(double fromPixel, double toPixel) const;
+    // The shade over the plot between two pixel columns while a range is dragged.
+    void paintSelection(QPainter &painter, double fromPixel, double toPixel) const;
+    // The cursor line at the tooltip's point and the tooltip above or below that point,
+    // kept inside the chart.
+    void paintCursor(QPainter &painter, const ChartTooltip &tooltip) const;
 
 protected:
     FileChart(ChartOptions options, const ChartTheme &theme, double height);

@@ -14,6 +14,7 @@ class ZoomModel : public QObject
     Q_OBJECT
     Q_PROPERTY(double viewMin READ viewMin NOTIFY viewChanged)
     Q_PROPERTY(double viewMax READ viewMax NOTIFY viewChanged)
+    Q_PROPERTY(double lo READ lo NOTIFY viewChanged)
     Q_PROPERTY(double span READ span NOTIFY viewChanged)
     Q_PROPERTY(double full READ full NOTIFY viewChanged)
     Q_PROPERTY(double offset READ offset NOTIFY viewChanged)
@@ -41,6 +42,7 @@ public:
     double viewMin() const { return m_view.min; }
     double viewMax() const { return m_view.max; }
     Range view() const { return m_view; }
+    double lo() const { return bounds().lo; }
     double span() const { return m_view.max - m_view.min; }
     double full() const;
     double offset() const;

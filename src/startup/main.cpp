@@ -21,6 +21,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
 
 namespace {
 

@@ -1,0 +1,10 @@
+// Qt Quick Tests of the device views (qml/tst_*.qml) over the shell's real stores.
+#include "shellviewssetup.h"
+
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_deviceviews, ShellViewsSetup)

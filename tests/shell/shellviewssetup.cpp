@@ -1,0 +1,17 @@
+#include "shellviewssetup.h"
+
+#include "clock.h"
+
+#include <QQmlEngine>
+
+ShellViewsSetup::ShellViewsSetup() = default;
+
+ShellViewsSetup::~ShellViewsSetup() = default;
+
+void ShellViewsSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    // The modules' files live under qrc:/Velmora/<Module>.
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    m_services = std::make_unique<AppServices>(m_host.commands(), Clock::system(), nullptr);
+    m_services->provideToQml();
+}

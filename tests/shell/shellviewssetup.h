@@ -1,0 +1,27 @@
+#pragma once
+
+#include "appservices.h"
+#include "commandharness.h"
+
+#include <QObject>
+#include <memory>
+
+class QQmlEngine;
+
+// What the views' Qt Quick Tests need before their QML loads: the modules' resource
+// import path and real AppServices behind the shell's singletons.
+class ShellViewsSetup : public QObject
+{
+    Q_OBJECT
+
+public:
+    ShellViewsSetup();
+    ~ShellViewsSetup() override;
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine);
+
+private:
+    CommandHarness m_host;
+    std::unique_ptr<AppServices> m_services;
+};
