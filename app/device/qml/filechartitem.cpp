@@ -239,17 +239,21 @@ void FileChartItem::hideTooltip()
 
 void FileChartItem::hoverEnterEvent(QHoverEvent *event)
 {
-    pointAt(event->position());
+    hoverMoveEvent(event);
 }
 
 void FileChartItem::hoverMoveEvent(QHoverEvent *event)
 {
-    pointAt(event->position());
+    // A finger also moves the window's hover point; while one is down, touchEvent
+    // places the cursor, or hides it in a gesture.
+    if (m_gesture.kind() == TouchGesture::Kind::Idle)
+        pointAt(event->position());
 }
 
 void FileChartItem::hoverLeaveEvent(QHoverEvent *)
 {
-    hideTooltip();
+    if (m_gesture.kind() == TouchGesture::Kind::Idle)
+        hideTooltip();
 }
 
 void FileChartItem::mousePressEvent(QMouseEvent *event)

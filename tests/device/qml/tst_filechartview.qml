@@ -190,6 +190,39 @@ Item {
             verify(!chart.zoom.zoomed)
         }
 
+        function test_touch() {
+            const chart = createChart("a", Fixtures.threeEchoes()).chart
+            const touch = touchEvent(chart)
+            // A tap shows the echo under the finger and marks it.
+            let x = columnOf(chart, 4.0)
+            touch.press(0, chart, x, 250).commit()
+            compare(chart.tooltip, "4.00 mm · 50 dB Echo 1")
+            touch.release(0, chart, x, 250).commit()
+            compare(chart.marks.length, 1)
+
+            // Zoomed, a sideways drag pans and hides the tooltip; it marks nothing.
+            chart.zoom.zoomBy(0.5)
+            const span = chart.zoom.span
+            const from = chart.zoom.viewMin
+            x = columnOf(chart, 4.0)
+            touch.press(0, chart, x, 250).commit()
+            verify(chart.tooltip !== "")
+            // Touch moves reach the items with the next frame.
+            touch.move(0, chart, x + 40, 250).commit()
+            tryVerify(() => chart.zoom.viewMin < from)
+            fuzzyCompare(chart.zoom.viewMin, from - 40 / chart.zoom.areaWidth * span, 1e-9)
+            compare(chart.tooltip, "")
+            touch.release(0, chart, x + 40, 250).commit()
+            compare(chart.marks.length, 1)
+
+            // Two fingers moving twice as far apart halve the span.
+            touch.press(0, chart, 400, 200).press(1, chart, 500, 200).commit()
+            touch.move(0, chart, 350, 200).move(1, chart, 550, 200).commit()
+            tryVerify(() => chart.zoom.span < span)
+            fuzzyCompare(chart.zoom.span, span / 2, 1e-9)
+            touch.release(0, chart, 350, 200).release(1, chart, 550, 200).commit()
+        }
+
         function test_hoverShowsTheEchoUnderThePointer() {
             const chart = createChart("a", Fixtures.threeEchoes()).chart
             mouseMove(chart, columnOf(chart, 6.1), 250)
