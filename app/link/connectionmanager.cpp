@@ -4,6 +4,8 @@
 #include "detachedtask.h"
 #include "linkerrors.h"
 
+#include <QDateTime>
+
 ConnectionManager::ConnectionManager(Clock &clock, Connector connector, DeviceCandidate::Reconnect defaultReconnect,
                                      QObject *parent)
     : QObject(parent)
@@ -151,7 +153,10 @@ void ConnectionManager::adopt(const DeviceClientPtr &client)
         if (const auto client = weakClient.lock())
             onClientDisconnect(client, reason);
     }));
-    // Live readings of the client are handled here once the live page's state joins the manager.
+    m_subscriptions.append(client->onLive([this, weakClient](const LiveEvent &event) {
+        if (const auto client = weakClient.lock(); client && client == m_client)
+            onLive(event);
+    }));
     m_client = client;
     m_identity = client->identity();
     emit identityChanged();
@@ -230,7 +235,8 @@ void ConnectionManager::onClientDisconnect(const DeviceClientPtr &client, const 
     LostLink lost;
     if (m_identity && !m_identity->serialId.isEmpty())
         lost.sn = m_identity->serialId;
-    lost.live = client->listening();
+    // The client has stopped listening by now; the manager still knows.
+    lost.live = m_listening;
     cleanUp();
 
     if (!reason || !wasConnected || m_expectClose)
@@ -280,7 +286,13 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
                 break; // whoever cancelled closes this connection
             if (!lost.sn || (m_identity && m_identity->serialId == *lost.sn)) {
                 m_lostLink.reset();
-                // Live readings restart here once the live page's state joins the manager.
+                if (lost.live) {
+                    try {
+                        co_await startListen();
+                    } catch (...) {
+                        // Connected all the same; the user starts again.
+                    }
+                }
                 reconnected = true;
                 break;
             }
@@ -358,7 +370,88 @@ void ConnectionManager::cleanUp()
         emit identityChanged();
     }
     setStatus(Status::Disconnected);
-    // The live page's state is reset here once it joins the manager.
+    resetLive();
+}
+
+// Listening ends, a running recording is dropped unsaved, the live state starts over.
+void ConnectionManager::resetLive()
+{
+    setListening(false);
+    const bool recording = m_readings.recording().has_value();
+    m_readings.clear();
+    emit liveChanged();
+    if (recording)
+        emit recordingChanged();
+}
+
+QCoro::Task<> ConnectionManager::startListen()
+{
+    const DeviceClientPtr client = m_client;
+    if (!client)
+        co_return;
+    QPointer<ConnectionManager> self(this);
+    m_readings.begin();
+    emit liveChanged();
+    const std::optional<LiveParams> params = co_await client->liveStart();
+    if (!self || m_client != client)
+        co_return;
+    m_readings.setParams(params);
+    emit liveChanged();
+    setListening(true);
+}
+
+QCoro::Task<> ConnectionManager::stopListen()
+{
+    const DeviceClientPtr client = m_client;
+    if (!client)
+        co_return;
+    setListening(false);
+    co_await client->liveStop();
+}
+
+QCoro::Task<> ConnectionManager::refreshLiveParams()
+{
+    const V2ClientPtr v2 = m_v2;
+    if (!v2 || !m_listening)
+        co_return;
+    QPointer<ConnectionManager> self(this);
+    try {
+        const std::optional<LiveParams> params = co_await v2->liveStart();
+        if (self && m_v2 == v2 && params) {
+            m_readings.setParams(params);
+            emit liveChanged();
+        }
+    } catch (...) {
+        // The parameters shown stay.
+    }
+}
+
+void ConnectionManager::resetStats()
+{
+    m_readings.resetStats();
+    emit liveChanged();
+}
+
+void ConnectionManager::startRecording()
+{
+    m_readings.startRecording(QDateTime::currentMSecsSinceEpoch());
+    emit recordingChanged();
+}
+
+std::optional<RecordedLive> ConnectionManager::stopRecording()
+{
+    std::optional<RecordedLive> recorded = m_readings.stopRecording();
+    if (recorded)
+        emit recordingChanged();
+    return recorded;
+}
+
+void ConnectionManager::onLive(const LiveEvent &event)
+{
+    const bool recorded = m_readings.handle(event, QDateTime::currentMSecsSinceEpoch());
+    emit liveChanged();
+    if (recorded)
+        emit recordingChanged();
 }
 
 void ConnectionManager::setStatus(Status status)
@@ -367,6 +460,14 @@ void ConnectionManager::setStatus(Status status)
         return;
     m_status = status;
     emit statusChanged();
+}
+
+void ConnectionManager::setListening(bool listening)
+{
+    if (m_listening == listening)
+        return;
+    m_listening = listening;
+    emit listeningChanged();
 }
 
 void ConnectionManager::setError(std::optional<LinkError> error)
@@ -419,4 +520,15 @@ QVariant ConnectionManager::chargeValue() const
 {
     const auto charge = ChargeState::from(m_periph);
     return charge ? QVariant::fromValue(*charge) : QVariant();
+}
+
+QVariant ConnectionManager::liveValue() const
+{
+    return QVariant::fromValue(m_readings.state());
+}
+
+QVariant ConnectionManager::recordingValue() const
+{
+    const auto &recording = m_readings.recording();
+    return recording ? QVariant::fromValue(*recording) : QVariant();
 }

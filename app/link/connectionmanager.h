@@ -7,6 +7,7 @@
 #include "deviceclient.h"
 #include "deviceinfo.h"
 #include "linkerror.h"
+#include "livereadings.h"
 #include "v2client.h"
 
 #include <QCoroTask>
@@ -32,6 +33,11 @@ class ConnectionManager : public QObject
     Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant periph READ periphValue NOTIFY periphChanged)
     Q_PROPERTY(QVariant charge READ chargeValue NOTIFY periphChanged)
+    Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
+    // LiveState
+    Q_PROPERTY(QVariant live READ liveValue NOTIFY liveChanged)
+    // LiveRecording, or undefined when not recording
+    Q_PROPERTY(QVariant recording READ recordingValue NOTIFY recordingChanged)
 
 public:
     enum class Status { Disconnected, Connecting, Reconnecting, Connected };
@@ -62,6 +68,9 @@ public:
     const std::optional<V2Fields> &periph() const { return m_periph; }
     std::optional<ChargeState> charge() const { return ChargeState::from(m_periph); }
     const DeviceClientPtr &client() const { return m_client; }
+    bool listening() const { return m_listening; }
+    const LiveState &live() const { return m_readings.state(); }
+    const std::optional<LiveRecording> &recording() const { return m_readings.recording(); }
 
     // Closes the current connection first. Never fails: a failed attempt sets error().
     QCoro::Task<> connect(TransportPtr transport, DeviceCandidate::Reconnect reconnect = {});
@@ -78,6 +87,18 @@ public:
     QCoro::Task<std::optional<QString>> readTime();
     // For an action after which the gauge drops the link itself: no lost banner, no reconnection.
     QCoro::Task<> dropByDevice(std::function<QCoro::Task<>()> action);
+    // Live readings from zero; listening() turns true once the gauge has started
+    // them. Nothing without a connection; a failure leaves listening() false.
+    QCoro::Task<> startListen();
+    // listening() turns false at once, then the gauge stops. Nothing without a connection.
+    QCoro::Task<> stopListen();
+    // While listening to a v2 gauge: its measurement parameters read again; failures ignored.
+    QCoro::Task<> refreshLiveParams();
+    Q_INVOKABLE void resetStats();
+    // Starts an empty recording now.
+    Q_INVOKABLE void startRecording();
+    // The recorded points, nothing when not recording; the recording ends.
+    std::optional<RecordedLive> stopRecording();
     // The banner was closed.
     Q_INVOKABLE void clearError() { setError(std::nullopt); }
     // The banner's record; the connection menu reports its own failures here.
@@ -91,6 +112,9 @@ signals:
     void transportKindChanged();
     void errorChanged();
     void periphChanged();
+    void listeningChanged();
+    void liveChanged();
+    void recordingChanged();
 
 private:
     struct LostLink
@@ -104,6 +128,7 @@ private:
     void watch(const V2ClientPtr &v2);
     void onPeriphEvent(const V2ClientPtr &v2, const V2Fields &fields);
     QCoro::Task<> refreshPeriph(V2ClientPtr v2);
+    void onLive(const LiveEvent &event);
     void onClientDisconnect(const DeviceClientPtr &client, const CloseReason &reason);
     QCoro::Task<bool> reconnect(LostLink lost, qint64 windowMs);
     QCoro::Task<> reconnectInBackground(LostLink lost);
@@ -113,12 +138,16 @@ private:
 
     void setStatus(Status status);
     void setPeriph(std::optional<V2Fields> periph);
+    void setListening(bool listening);
+    void resetLive();
     QVariant identityValue() const;
     QVariant infoValue() const;
     QString transportKindValue() const;
     QVariant errorValue() const;
     QVariant periphValue() const;
     QVariant chargeValue() const;
+    QVariant liveValue() const;
+    QVariant recordingValue() const;
 
     Clock &m_clock;
     Connector m_connector;
@@ -134,6 +163,8 @@ private:
     std::optional<TransportKind> m_transportKind;
     std::optional<LinkError> m_error;
     std::optional<V2Fields> m_periph;
+    bool m_listening = false;
+    LiveReadings m_readings;
 
     std::optional<LostLink> m_lostLink;
     bool m_expectClose = false;

@@ -15,12 +15,15 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , settings(settingsStore)
     , theme(settings)
     , connectionMenu(connection, commands, clock, ui)
+    , live(connection, commands)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
     storage.setChooser([this](QString title, QStringList options, QString button) {
         return dialogs.chooseIndex(std::move(title), std::move(options), std::move(button));
     });
+    live.setTolerance(settings.tolerance());
+    QObject::connect(&settings, &SettingsStore::toleranceChanged, &live, [this] { live.setTolerance(settings.tolerance()); });
     // Screen lock: keepAwake.setKeepAwake("live", listening) and ("firmware", an update runs) hook in here.
 }
 

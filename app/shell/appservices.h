@@ -8,6 +8,7 @@
 #include "dialogservice.h"
 #include "keepawake.h"
 #include "layoutstate.h"
+#include "livestore.h"
 #include "settingsstore.h"
 #include "storagestore.h"
 #include "theme.h"
@@ -41,4 +42,5 @@ public:
     ContextMenu menus;
     ConnectionMenu connectionMenu;
     KeepAwake keepAwake;
+    LiveStore live;
 };

@@ -66,6 +66,24 @@ void SettingsStore::setTolerance(const QVariantMap &tolerance)
     setTolerance(Tolerance().overlaid(tolerance));
 }
 
+void SettingsStore::setToleranceEnabled(bool enabled)
+{
+    Tolerance tolerance = m_tolerance;
+    tolerance.enabled = enabled;
+    setTolerance(tolerance);
+}
+
+void SettingsStore::setToleranceLimit(const QString &which, const QString &text)
+{
+    const std::optional<int> limit = Tolerance::parseLimit(text);
+    const bool min = which == QLatin1String("min");
+    if (!limit || (!min && which != QLatin1String("max")))
+        return;
+    Tolerance tolerance = m_tolerance;
+    (min ? tolerance.min : tolerance.max) = *limit;
+    setTolerance(tolerance);
+}
+
 void SettingsStore::applyTheme()
 {
     ++m_themeTick;

@@ -35,6 +35,10 @@ public:
     // Replaces the band and saves it; fields missing from the map take their defaults.
     void setTolerance(const Tolerance &tolerance);
     Q_INVOKABLE void setTolerance(const QVariantMap &tolerance);
+    Q_INVOKABLE void setToleranceEnabled(bool enabled);
+    // `which` is "min" or "max"; `text` in millimetres (Tolerance::parseLimit). An
+    // invalid text or name changes nothing.
+    Q_INVOKABLE void setToleranceLimit(const QString &which, const QString &text);
     // The effective colours may have changed: everyone drawing with them redraws.
     Q_INVOKABLE void applyTheme();
     Q_INVOKABLE void save();

@@ -1,47 +1,7 @@
 #include "storedsettings.h"
 
-#include "roundedint.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-Tolerance Tolerance::overlaid(const QVariantMap &map) const
-{
-    Tolerance tolerance = *this;
-    const QVariant enabled = map.value(QStringLiteral("enabled"));
-    const QVariant min = map.value(QStringLiteral("min"));
-    const QVariant max = map.value(QStringLiteral("max"));
-    if (enabled.typeId() == QMetaType::Bool)
-        tolerance.enabled = enabled.toBool();
-    if (isNumber(min))
-        tolerance.min = roundedInt(min.toDouble()).value_or(tolerance.min);
-    if (isNumber(max))
-        tolerance.max = roundedInt(max.toDouble()).value_or(tolerance.max);
-    return tolerance;
-}
-
-QVariantMap Tolerance::toMap() const
-{
-    return {{QStringLiteral("enabled"), enabled}, {QStringLiteral("min"), min}, {QStringLiteral("max"), max}};
-}
 
 StoredSettings StoredSettings::fromJson(const QString &text)
 {

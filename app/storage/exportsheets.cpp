@@ -20,8 +20,7 @@ XlsxColumn numberColumn()
 
 XlsxColumn thicknessColumn()
 {
-    return {translate(QStringLiteral("metr.col.thickness")) + QStringLiteral(", ") + translate(QStringLiteral("unit.mm")),
-            XlsxColumnType::Num2, std::nullopt};
+    return {thicknessHeader(), XlsxColumnType::Num2, std::nullopt};
 }
 
 QString csvText(XlsxColumnType type, const CellValue &value)
@@ -42,6 +41,15 @@ QString csvText(XlsxColumnType type, const CellValue &value)
         return formatDate(value.text());
     return value.toText();
 }
+
+} // namespace
+
+QString thicknessHeader()
+{
+    return translate(QStringLiteral("metr.col.thickness")) + QStringLiteral(", ") + translate(QStringLiteral("unit.mm"));
+}
+
+namespace {
 
 QList<XlsxColumn> pointsColumns()
 {

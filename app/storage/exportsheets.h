@@ -7,6 +7,9 @@ class XlsxBook;
 #include <QByteArrayView>
 #include <QString>
 
+// "Thickness, mm" in the interface language of the moment.
+QString thicknessHeader();
+
 // The sheet of a points file: the records the parser accepted, in file order,
 // with headers in the interface language of the moment.
 XlsxSheet pointsSheet(const QString &name, QByteArrayView bytes);

@@ -767,6 +767,124 @@ private slots:
         QVERIFY(!run(m_cm->readTime()));
         run(m_cm->refreshInfo()); // nothing to refresh, no failure
     }
+
+    void listensToV2Gauge()
+    {
+        const Rig gauge = rig(TransportKind::Usb, Firmware::V2);
+        QVERIFY(connectTo(gauge));
+        int liveChanges = 0;
+        QObject::connect(m_cm.get(), &ConnectionManager::liveChanged, this, [&liveChanges] { ++liveChanges; });
+        QVERIFY(!m_cm->live().params);
+
+        run(m_cm->startListen());
+        QVERIFY(m_cm->listening());
+        QCOMPARE(m_cm->live().params, (LiveParams{5920, 1, 0}));
+        m_cm->startRecording();
+        QCOMPARE(m_cm->recording()->count, 0);
+        gauge.gauge->sendEvent(u"! m t=1000 seq=1"_s);
+        gauge.gauge->sendEvent(u"! nc"_s);
+        gauge.gauge->sendEvent(u"! m t=1010 seq=4 v=6000 p=2 e=1"_s);
+        gauge.gauge->sendEvent(u"! cfg v=6100 p=2 e=1"_s);
+        m_clock->advance(0);
+        QVERIFY(liveChanges >= 4);
+        const LiveState live = m_cm->property("live").value<LiveState>();
+        QCOMPARE(live.value, 1010);
+        QCOMPARE(live.stats->n, 2);
+        QCOMPARE(live.missed, 2);
+        QCOMPARE(live.history.size(), 3);
+        QCOMPARE(live.params, (LiveParams{6100, 2, 1}));
+        QCOMPARE(m_cm->property("recording").value<LiveRecording>().count, 3);
+
+        run(m_cm->refreshLiveParams());
+        QCOMPARE(m_cm->live().params, (LiveParams{5920, 1, 0}));
+        run(m_cm->stopListen());
+        QVERIFY(!m_cm->listening());
+        QCOMPARE(gauge.gauge->commands().filter(u"live "_s), (QStringList{u"live on"_s, u"live on"_s, u"live off"_s}));
+        run(m_cm->refreshLiveParams()); // only while listening
+        QCOMPARE(gauge.gauge->requestCount(u"live"_s), 3);
+        QCOMPARE(m_cm->live().value, 1010); // the last state stays on screen after Stop
+
+        // Starting again begins from zero; closing drops the recording and the state.
+        run(m_cm->startListen());
+        QVERIFY(!m_cm->live().stats);
+        QVERIFY(m_cm->recording());
+        run(m_cm->disconnect());
+        QVERIFY(!m_cm->listening());
+        QVERIFY(!m_cm->recording());
+        QVERIFY(m_cm->live() == LiveState());
+    }
+
+    void failedStartLeavesListeningOff_data()
+    {
+        QTest::addColumn<Firmware>("firmware");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("v2 gauge refuses") << Firmware::V2 << true;
+        QTest::newRow("first-generation firmware") << Firmware::CommandLineOnly << false;
+    }
+
+    void failedStartLeavesListeningOff()
+    {
+        QFETCH(Firmware, firmware);
+        QFETCH(bool, refused);
+        run(m_cm->startListen()); // nothing without a connection
+        run(m_cm->stopListen());
+        const Rig gauge = rig(TransportKind::Usb, firmware);
+        if (refused)
+            gauge.gauge->failures.insert(u"live"_s, u"busy"_s);
+        QVERIFY(connectTo(gauge));
+        try {
+            run(m_cm->startListen());
+            QVERIFY(!refused);
+            QVERIFY(m_cm->listening());
+            QVERIFY(!m_cm->live().params); // the command line reports no parameters
+        } catch (const AppError &) {
+            QVERIFY(refused);
+            QVERIFY(!m_cm->listening());
+        }
+    }
+
+    void bluetoothReconnectionListensAgain()
+    {
+        const Rig gauge = rig(TransportKind::Ble, Firmware::V2);
+        const Rig again = rig(TransportKind::Ble, Firmware::V2);
+        QVERIFY(connectTo(gauge));
+        run(m_cm->startListen());
+        m_cm->startRecording();
+        gauge.gauge->sendEvent(u"! m t=1000"_s);
+        m_clock->advance(0);
+        QCOMPARE(m_cm->live().stats->n, 1);
+        m_finds = {again};
+
+        lose(gauge, kBleLost);
+        QVERIFY(!m_cm->listening());
+        QVERIFY(!m_cm->recording()); // dropped unsaved
+        QVERIFY(m_cm->live() == LiveState());
+        QVERIFY(reconnectionEnds());
+
+        QCOMPARE(m_cm->status(), Status::Connected);
+        QVERIFY(m_cm->listening());
+        QCOMPARE(again.gauge->requestCount(u"live"_s), 1);
+        QVERIFY(!m_cm->live().stats);
+        QCOMPARE(m_cm->live().params, (LiveParams{5920, 1, 0}));
+        again.gauge->sendEvent(u"! m t=1200"_s);
+        m_clock->advance(0);
+        QCOMPARE(m_cm->live().value, 1200);
+    }
+
+    void bluetoothReconnectionStaysQuietWhenNotListening()
+    {
+        const Rig gauge = rig(TransportKind::Ble, Firmware::V2);
+        const Rig again = rig(TransportKind::Ble, Firmware::V2);
+        QVERIFY(connectTo(gauge));
+        run(m_cm->startListen());
+        run(m_cm->stopListen());
+        m_finds = {again};
+        lose(gauge, kBleLost);
+        QVERIFY(reconnectionEnds());
+        QCOMPARE(m_cm->status(), Status::Connected);
+        QVERIFY(!m_cm->listening());
+        QCOMPARE(again.gauge->requestCount(u"live"_s), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnectionManager)

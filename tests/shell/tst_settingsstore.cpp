@@ -158,6 +158,25 @@ private slots:
         QCOMPARE(settings.tolerance(), (Tolerance{true, 850, 1100}));
     }
 
+    // The live page's check box and limit fields, each saved at once.
+    void toleranceEntries()
+    {
+        QTemporaryDir dir;
+        KeyValueStore store(dir.filePath("settings.ini"));
+        SettingsStore settings(&store);
+        QSignalSpy changed(&settings, &SettingsStore::toleranceChanged);
+        settings.setToleranceEnabled(true);
+        settings.setToleranceLimit("min", "9,5");
+        settings.setToleranceLimit("max", " 12.344 ");
+        QCOMPARE(settings.tolerance(), (Tolerance{true, 950, 1234}));
+        QCOMPARE(changed.count(), 3);
+        for (const auto &[which, text] : {std::pair{"min", "-1"}, {"max", "abc"}, {"max", ""}, {"mid", "5"}})
+            settings.setToleranceLimit(which, text);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(StoredSettings::fromJson(store.read(kSettingsKey).value_or(QString())).tolerance,
+                 (Tolerance{true, 950, 1234}));
+    }
+
     void withoutStoreKeepsWorking()
     {
         SettingsStore settings(nullptr);

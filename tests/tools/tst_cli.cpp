@@ -1,4 +1,5 @@
 #include "pseudoterminal.h"
+#include "python.h"
 
 #include <QDir>
 #include <QFile>
@@ -417,6 +418,7 @@ private slots:
         QTest::addColumn<QJsonObject>("identity");
         QTest::addColumn<QJsonObject>("info");
         QTest::addColumn<QByteArrayList>("wire");
+        QTest::addColumn<QString>("summary");
 
         const QByteArrayList v2Wire{"proto 2", "1 info", "2 proto 1"};
         const QByteArrayList commandLineWire = kCommandLineIdentification + QByteArrayList{"echo on"};
@@ -476,22 +478,24 @@ private slots:
         QTest::addColumn<bool>("json");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QByteArrayList>("wire");
+        QTest::addColumn<QString>("summary");
 
         const QByteArrayList v2Wire{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"};
         // A change of parameters is shown but not counted; a lift-off counts.
         QTest::newRow("protocol v2") << Firmware::V2 << false
                                      << QStringList{"12.34 mm  v=5920 p=1 e=0  seq=1", "parameters v=6100 p=2 e=0",
                                                     "no contact", "11.87 mm  v=5920 p=1 e=0  seq=3"}
-                                     << v2Wire;
+                                     << v2Wire << "Readings: 2, min 11.87 mm, max 12.34 mm, mean 12.11 mm, σ 0.332 mm\n";
         QTest::newRow("protocol v2, json")
             << Firmware::V2 << true
             << QStringList{R"({"params":{"e":0,"p":1,"v":5920},"raw":1234,"seq":1,"type":"value"})",
                            R"({"params":{"e":0,"p":2,"v":6100},"type":"cfg"})", R"({"type":"noContact"})",
                            R"({"params":{"e":0,"p":1,"v":5920},"raw":1187,"seq":3,"type":"value"})"}
-            << v2Wire;
+            << v2Wire << "JSON";
         QTest::newRow("command line") << Firmware::CommandLine << false
                                       << QStringList{"12.34 mm", "no contact", "12.50 mm"}
-                                      << kCommandLineIdentification + QByteArrayList{"listen on", "x", "echo on"};
+                                      << kCommandLineIdentification + QByteArrayList{"listen on", "x", "echo on"}
+                                      << "Readings: 2, min 12.34 mm, max 12.50 mm, mean 12.42 mm, σ 0.113 mm\n";
     }
 
     void liveStopsAfterCountAndRestores()
@@ -500,6 +504,7 @@ private slots:
         QFETCH(bool, json);
         QFETCH(QStringList, expected);
         QFETCH(QByteArrayList, wire);
+        QFETCH(QString, summary);
 
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, firmware);
@@ -507,7 +512,15 @@ private slots:
         if (json)
             arguments << "--json";
         const CliRun run = runCli(arguments);
-        QCOMPARE(run.err, QString());
+        // The statistics on standard error: lift-offs and changes of parameters left out.
+        if (json) {
+            const QJsonObject stats = QJsonDocument::fromJson(run.err.toUtf8()).object().value("stats").toObject();
+            QCOMPARE(stats.value("n").toInt(), 2);
+            QCOMPARE(stats.value("min").toDouble(), 11.87);
+            QCOMPARE(stats.value("mean").toDouble(), 12.105);
+        } else {
+            QCOMPARE(run.err, summary);
+        }
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(lines(run.out), expected);
         gauge.stop();
@@ -523,11 +536,38 @@ private slots:
         QVERIFY(waitForLines(process, 6));
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process);
-        QCOMPARE(run.err, QString());
+        QVERIFY2(run.err.startsWith(QLatin1String("Readings: ")), qPrintable(run.err));
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(lines(run.out).size(), 6);
         gauge.stop();
         QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 live off", "4 proto 1"}));
+    }
+
+    // The readings with their PC times in a workbook, read back by openpyxl.
+    void liveRecordsToAWorkbook()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xlsx");
+        const CliRun run = runCli({"live", "--demo", "--count", "50", "--record", path});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.out).size(), 50);
+        const QStringList summary = lines(run.err);
+        QCOMPARE(summary.size(), 2);
+        QVERIFY2(summary[0].startsWith(QLatin1String("Readings: ")), qPrintable(run.err));
+        QVERIFY2(summary[1].startsWith(QLatin1String("Saved ") + path), qPrintable(run.err));
+
+        const QJsonArray sheets = QJsonDocument::fromJson(runPython({QStringLiteral(INSPECT_XLSX), path})).object().value("sheets").toArray();
+        QCOMPARE(sheets.size(), 1);
+        const QJsonObject sheet = sheets[0].toObject();
+        QVERIFY(QRegularExpression("^live-\\d{8}-\\d{6}$").match(sheet["title"].toString()).hasMatch());
+        QCOMPARE(sheet["maxRow"].toInt(), 51);
+        const QJsonArray cells = sheet["cells"].toArray();
+        QCOMPARE(cells[0]["value"].toString(), "PC time");
+        QCOMPARE(cells[1]["value"].toString(), "Thickness, mm");
+        QCOMPARE(cells[2]["format"].toString(), "yyyy\\-mm\\-dd hh:mm:ss.000");
+        QCOMPARE(cells[3]["format"].toString(), "0.00");
+        // The first reading as printed.
+        QVERIFY(lines(run.out).first().startsWith(QString("%1 mm").arg(cells[3]["value"].toString().toDouble(), 0, 'f', 2)));
     }
 
     // Cut short while the gauge is being detected: every coroutine runs to its end,
@@ -1040,6 +1080,7 @@ private slots:
         QTest::newRow("count of zero") << QStringList{"live", "--port", "/dev/null", "--count", "0"};
         QTest::newRow("count not a number") << QStringList{"live", "--port", "/dev/null", "--count", "three"};
         QTest::newRow("count with info") << QStringList{"info", "--port", "/dev/null", "--count", "3"};
+        QTest::newRow("record with info") << QStringList{"info", "--demo", "--record", "x.xlsx"};
         QTest::newRow("two commands") << QStringList{"info", "live", "--port", "/dev/null"};
         QTest::newRow("parse without a file") << QStringList{"parse"};
         QTest::newRow("parse of an unknown kind") << QStringList{"parse", "x.csv", "--kind", "c"};
@@ -1127,7 +1168,7 @@ private slots:
 
         if (mode == QLatin1String("app")) {
             const CliRun live = runCli({"live", "--port", path, "--count", "20"});
-            QCOMPARE(live.err, QString());
+            QVERIFY2(live.err.startsWith(QLatin1String("Readings: ")), qPrintable(live.err));
             QCOMPARE(live.exitCode, 0);
             QCOMPARE(lines(live.out).size(), 20);
         }

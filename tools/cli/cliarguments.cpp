@@ -156,6 +156,8 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             parsed.dir = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--out")) {
             parsed.out = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--record")) {
+            parsed.record = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--out-dir")) {
             parsed.outDir = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--kind")) {
@@ -197,6 +199,8 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         const QString option = !parsed.size.isEmpty() ? QStringLiteral("--size") : parsed.dark ? QStringLiteral("--theme") : QStringLiteral("--lang");
         failKey("cli.err.optionWith", {{QStringLiteral("option"), option}, {QStringLiteral("command"), parsed.command}});
     }
+    if (!parsed.record.isEmpty() && parsed.command != QLatin1String("live"))
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--record")}, {QStringLiteral("command"), parsed.command}});
     if (parsed.command == QLatin1String("storage")) {
         checkStorage(parsed);
         return parsed;

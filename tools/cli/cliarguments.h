@@ -20,6 +20,7 @@ struct CliArguments
     QString kind;   // parse, plot: metr, a or b; empty to guess from the file
     QString out;    // get, export, plot: the file to write
     QString outDir; // export: a workbook per file into this folder
+    QString record; // live: the workbook the readings are recorded to
     bool csv = false; // export: one file as CSV
     QSize size;       // plot: the image in pixels; empty for the chart's own
     bool dark = false; // plot: the dark theme

@@ -54,10 +54,10 @@ void printLine(const QString &line, std::FILE *stream = stdout)
     std::fwrite(text.constData(), 1, size_t(text.size()), stream);
 }
 
-void printJson(const QJsonValue &value)
+void printJson(const QJsonValue &value, std::FILE *stream = stdout)
 {
     const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    printLine(QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
+    printLine(QString::fromUtf8(document.toJson(QJsonDocument::Compact)), stream);
 }
 
 // The properties of a record that hold something: absent fields, empty texts and
@@ -490,6 +490,34 @@ void CliOutput::live(const LiveEvent &event) const
         printLine(translate(QStringLiteral("cli.params")) + QLatin1Char(' ') + (event.params ? paramsText(*event.params) : QString()));
         break;
     }
+}
+
+void CliOutput::liveSummary(const std::optional<StatsSnapshot> &stats, const QString &recordFile, qint64 recordSize) const
+{
+    const StatsSnapshot shown = stats.value_or(StatsSnapshot());
+    if (m_json) {
+        QJsonObject statsMm{{"n", shown.n}};
+        if (stats) {
+            for (const auto &[name, raw] : {std::pair{"min", shown.min}, {"max", shown.max}, {"mean", shown.mean}, {"sd", shown.sd}})
+                statsMm.insert(QLatin1String(name), raw / 100);
+        }
+        QJsonObject object{{"stats", statsMm}};
+        if (!recordFile.isEmpty()) {
+            object.insert("file", recordFile);
+            object.insert("size", recordSize);
+        }
+        printJson(object, stderr);
+        return;
+    }
+    const auto mm = [&stats](double raw, int decimals) { return stats ? formatFixed(raw / 100, decimals) : QStringLiteral("\u2014"); };
+    printLine(translate(QStringLiteral("cli.liveStats"), {{QStringLiteral("n"), shown.n},
+                                                          {QStringLiteral("min"), mm(shown.min, 2)},
+                                                          {QStringLiteral("max"), mm(shown.max, 2)},
+                                                          {QStringLiteral("mean"), mm(shown.mean, 2)},
+                                                          {QStringLiteral("sd"), mm(shown.sd, 3)}}),
+              stderr);
+    if (!recordFile.isEmpty())
+        printLine(translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), recordFile}, {QStringLiteral("size"), recordSize}}), stderr);
 }
 
 QJsonObject CliOutput::identityJson(const DeviceIdentity &identity)

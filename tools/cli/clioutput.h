@@ -4,6 +4,7 @@
 #include "deviceinfo.h"
 #include "devicecandidate.h"
 #include "liveevent.h"
+#include "runningstats.h"
 #include "storagesource.h"
 
 #include <QJsonObject>
@@ -30,6 +31,9 @@ public:
     void ports(const QList<DeviceCandidate> &candidates) const;
     void device(const DeviceIdentity &identity, const std::optional<DeviceInfo> &info) const;
     void live(const LiveEvent &event) const;
+    // The end of live on standard error: the statistics in millimetres and, with
+    // --record, the workbook written.
+    void liveSummary(const std::optional<StatsSnapshot> &stats, const QString &recordFile, qint64 recordSize) const;
     // Prints as it reads: the file is never held parsed.
     void points(QByteArrayView bytes) const;
     void ascan(const AScan &scan) const;

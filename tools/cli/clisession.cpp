@@ -16,6 +16,8 @@
 #include "hostfolderfs.h"
 #include "hostserialtransport.h"
 #include "linkerrors.h"
+#include "livereadings.h"
+#include "liverecording.h"
 #include "localization.h"
 #include "pointsfile.h"
 #include "storagenames.h"
@@ -97,7 +99,8 @@ CliSession::CliSession(HostCommands &commands, CliArguments arguments)
     if (m_arguments.demo)
         m_demo = std::make_unique<DemoGauge>(m_clock);
     // The host's folder and export commands, for the files these commands write.
-    if (m_arguments.command == QLatin1String("storage") || m_arguments.command == QLatin1String("plot")) {
+    if (m_arguments.command == QLatin1String("storage") || m_arguments.command == QLatin1String("plot")
+        || !m_arguments.record.isEmpty()) {
         m_stateDir = std::make_unique<QTemporaryDir>();
         m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
         m_dialogs = std::make_unique<NoDialogs>();
@@ -171,11 +174,15 @@ QCoro::Task<> CliSession::live()
         co_await refuse(client, QStringLiteral("page.bootloader"));
     Completion<> finished;
     int readings = 0;
+    LiveReadings live;
+    if (!m_arguments.record.isEmpty())
+        live.startRecording(QDateTime::currentMSecsSinceEpoch());
     const Remover removeLive = client->onLive([&, finished](const LiveEvent &event) mutable {
         // Events that arrive before the loop below resumes are past the count.
         if (finished.isSettled())
             return;
         m_output.live(event);
+        live.handle(event, QDateTime::currentMSecsSinceEpoch());
         // A lift-off is a reading without a value; a change of parameters is none.
         if (event.kind != LiveEvent::Kind::Cfg && m_arguments.count && ++readings >= *m_arguments.count)
             finished.complete();
@@ -197,6 +204,7 @@ QCoro::Task<> CliSession::live()
     removeDisconnect();
     if (!failure) {
         co_await client->disconnect(true);
+        co_await endLive(live);
         co_return;
     }
     // A gauge that refused live mode is still put back; a lost link has nothing left to restore.
@@ -205,6 +213,18 @@ QCoro::Task<> CliSession::live()
     } catch (...) {
     }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CliSession::endLive(LiveReadings &live)
+{
+    const std::optional<RecordedLive> recorded = live.stopRecording();
+    qint64 size = 0;
+    if (recorded) {
+        const QByteArray book = liveWorkbook(*recorded);
+        size = book.size();
+        co_await writeFile(m_arguments.record, book);
+    }
+    m_output.liveSummary(live.state().stats, m_arguments.record, size);
 }
 
 QCoro::Task<> CliSession::parse()

@@ -13,6 +13,7 @@ class DemoGauge;
 class FolderState;
 class HostCommands;
 class HostDialogs;
+class LiveReadings;
 class QTemporaryDir;
 class StorageSource;
 
@@ -35,6 +36,8 @@ private:
     QCoro::Task<> ports();
     QCoro::Task<> info();
     QCoro::Task<> live();
+    // Writes the recording (--record) and prints the statistics.
+    QCoro::Task<> endLive(LiveReadings &live);
     // Puts the gauge back and fails with the dictionary text `key`.
     QCoro::Task<> refuse(DeviceClientPtr client, QString key);
     QCoro::Task<> parse();

@@ -1,0 +1,149 @@
+#include "livestore.h"
+
+#include "apperror.h"
+#include "connectionmanager.h"
+#include "detachedtask.h"
+#include "format.h"
+#include "liverecording.h"
+#include "savefiles.h"
+
+#include <QPointer>
+
+namespace {
+
+QString markName(Tolerance::Mark mark)
+{
+    switch (mark) {
+    case Tolerance::Mark::Ok:
+        return QStringLiteral("ok");
+    case Tolerance::Mark::Below:
+        return QStringLiteral("below");
+    case Tolerance::Mark::Above:
+        return QStringLiteral("above");
+    case Tolerance::Mark::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+LiveStore::LiveStore(ConnectionManager &manager, HostCommands &commands, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_commands(commands)
+{
+    connect(&m_manager, &ConnectionManager::listeningChanged, this, &LiveStore::canRecordChanged);
+    connect(&m_manager, &ConnectionManager::liveChanged, this, &LiveStore::onLiveChanged);
+    onLiveChanged();
+}
+
+bool LiveStore::canRecord() const
+{
+    return m_manager.listening();
+}
+
+void LiveStore::setTolerance(const Tolerance &tolerance)
+{
+    m_tolerance = tolerance;
+    onLiveChanged();
+}
+
+void LiveStore::toggleListen()
+{
+    startDetached(startOrStop());
+}
+
+void LiveStore::toggleRecording()
+{
+    startDetached(recordOrSave());
+}
+
+void LiveStore::resetStats()
+{
+    m_manager.resetStats();
+}
+
+QString LiveStore::number(const QVariant &raw, int decimals) const
+{
+    bool ok = false;
+    const double value = raw.toDouble(&ok);
+    if (!raw.isValid() || raw.isNull() || !ok)
+        return QStringLiteral("\u2014");
+    return formatFixed(value / 100, decimals);
+}
+
+QCoro::Task<> LiveStore::startOrStop()
+{
+    if (m_busy)
+        co_return;
+    QPointer<LiveStore> self(this);
+    setBusy(true);
+    try {
+        if (m_manager.listening()) {
+            co_await saveRecording();
+            co_await m_manager.stopListen();
+        } else {
+            co_await m_manager.startListen();
+        }
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> LiveStore::recordOrSave()
+{
+    if (!m_manager.recording()) {
+        if (m_manager.listening())
+            m_manager.startRecording();
+        co_return;
+    }
+    QPointer<LiveStore> self(this);
+    try {
+        co_await saveRecording();
+    } catch (...) {
+        // Reported like a failed Stop: the points are gone, and the user should know.
+        if (self)
+            reportFailure(std::current_exception());
+    }
+}
+
+QCoro::Task<> LiveStore::saveRecording()
+{
+    // Detached before the dialog opens: later readings no longer enter this file.
+    const std::optional<RecordedLive> recorded = m_manager.stopRecording();
+    if (!recorded || recorded->points.isEmpty())
+        co_return;
+    co_await saveBytes(m_commands, liveFileName(recorded->startedAt), liveWorkbook(*recorded));
+}
+
+void LiveStore::reportFailure(std::exception_ptr failure)
+{
+    m_manager.setError(LinkError::connectFailed(errorMessage(failure)));
+}
+
+void LiveStore::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void LiveStore::onLiveChanged()
+{
+    const LiveState &live = m_manager.live();
+    const QString mark = markName(m_tolerance.mark(live.value, live.contact));
+    if (mark != m_mark) {
+        m_mark = mark;
+        emit markChanged();
+    }
+    const bool canReset = live.stats.has_value();
+    if (canReset != m_canReset) {
+        m_canReset = canReset;
+        emit canResetChanged();
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tolerance.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class ConnectionManager;
+class HostCommands;
+
+// The live page's operations over the connection manager's live readings: the
+// Start/Stop button (a running recording is saved first), the record button,
+// the tolerance mark of the current reading and the number display.
+class LiveStore : public QObject
+{
+    Q_OBJECT
+    // A start or stop is running.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // "", "ok", "below" or "above" for the current reading.
+    Q_PROPERTY(QString mark READ mark NOTIFY markChanged)
+    Q_PROPERTY(bool canRecord READ canRecord NOTIFY canRecordChanged)
+    Q_PROPERTY(bool canReset READ canReset NOTIFY canResetChanged)
+
+public:
+    LiveStore(ConnectionManager &manager, HostCommands &commands, QObject *parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    QString mark() const { return m_mark; }
+    bool canRecord() const;
+    bool canReset() const { return m_canReset; }
+
+    void setTolerance(const Tolerance &tolerance);
+
+    Q_INVOKABLE void toggleListen();
+    Q_INVOKABLE void toggleRecording();
+    Q_INVOKABLE void resetStats();
+    // raw / 100 with `decimals` decimals in the interface language; "—" for null or undefined.
+    Q_INVOKABLE QString number(const QVariant &raw, int decimals) const;
+
+    // The awaitable forms of the two buttons. Failures become the manager's
+    // error of kind connect.
+    QCoro::Task<> startOrStop();
+    QCoro::Task<> recordOrSave();
+
+signals:
+    void busyChanged();
+    void markChanged();
+    void canRecordChanged();
+    void canResetChanged();
+
+private:
+    // Ends the recording and saves its points through the save dialog; throws when the save fails.
+    QCoro::Task<> saveRecording();
+    void reportFailure(std::exception_ptr failure);
+    void setBusy(bool busy);
+    void onLiveChanged();
+
+    ConnectionManager &m_manager;
+    HostCommands &m_commands;
+    Tolerance m_tolerance;
+    bool m_busy = false;
+    QString m_mark;
+    bool m_canReset = false;
+};
