@@ -5,6 +5,7 @@
 #include "detachedtask.h"
 #include "format.h"
 #include "liverecording.h"
+#include "measurementtables.h"
 #include "savefiles.h"
 
 #include <QPointer>
@@ -71,6 +72,21 @@ QString LiveStore::number(const QVariant &raw, int decimals) const
     if (!raw.isValid() || raw.isNull() || !ok)
         return QStringLiteral("\u2014");
     return formatFixed(value / 100, decimals);
+}
+
+QString LiveStore::probeName(int type) const
+{
+    return ::probeTypeName(type).value_or(QStringLiteral("id %1").arg(type));
+}
+
+QString LiveStore::probeNote(int type) const
+{
+    return ::probeNote(type);
+}
+
+QString LiveStore::modeText(int mode) const
+{
+    return ::modeText(mode);
 }
 
 QCoro::Task<> LiveStore::startOrStop()

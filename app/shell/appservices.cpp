@@ -24,7 +24,9 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     });
     live.setTolerance(settings.tolerance());
     QObject::connect(&settings, &SettingsStore::toleranceChanged, &live, [this] { live.setTolerance(settings.tolerance()); });
-    // Screen lock: keepAwake.setKeepAwake("live", listening) and ("firmware", an update runs) hook in here.
+    QObject::connect(&connection, &ConnectionManager::listeningChanged, &keepAwake,
+                     [this] { keepAwake.setKeepAwake(QStringLiteral("live"), connection.listening()); });
+    // Screen lock: ("firmware", an update runs) hooks in here.
 }
 
 AppServices::~AppServices() = default;
@@ -33,6 +35,7 @@ void AppServices::provideToQml()
 {
     provideSingleton(&Localization::instance());
     provideSingleton(&connection);
+    provideSingleton(&live);
     provideSingleton(&storage);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);

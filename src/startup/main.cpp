@@ -121,6 +121,11 @@ int main(int argc, char *argv[])
                 const QString reason = services.connection.error() ? services.connection.error()->message : QString();
                 return screenshotFailed(translate(QStringLiteral("shot.notConnected"), {{QStringLiteral("reason"), reason}}));
             }
+            if (screenshot->listenSeconds > 0) {
+                services.settings.setToleranceEnabled(true);
+                QCoro::waitFor(services.connection.startListen());
+                QCoro::waitFor(clock.sleep(screenshot->listenSeconds * 1000));
+            }
         }
     }
 
@@ -128,6 +133,8 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
     QQmlApplicationEngine engine;
+    // The modules' files live under qrc:/Velmora/<Module>.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QStringList loadErrors;
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, &app, [&](const QList<QQmlError> &warnings) {
         for (const QQmlError &warning : warnings)

@@ -16,6 +16,7 @@ namespace {
 
 // Time given to views that fill in after the first frame (device data, lists).
 constexpr int kSettleMs = 600;
+constexpr int kMaxListenSeconds = 600;
 
 void settle(int ms)
 {
@@ -39,7 +40,7 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
 {
     QCommandLineParser parser;
     parser.addOption(QCommandLineOption(QStringLiteral("demo")));
-    for (const char *name : {"demo-faults", "screenshot", "size", "lang", "theme", "workspace", "page"})
+    for (const char *name : {"demo-faults", "screenshot", "size", "lang", "theme", "workspace", "page", "listen"})
         parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
     if (!parser.parse(arguments))
         return parser.errorText();
@@ -63,6 +64,14 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
         if (!match.hasMatch())
             return translate(QStringLiteral("shot.badSize"));
         shot.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    if (parser.isSet(QStringLiteral("listen"))) {
+        bool ok = false;
+        shot.listenSeconds = parser.value(QStringLiteral("listen")).toInt(&ok);
+        if (!ok || shot.listenSeconds < 1 || shot.listenSeconds > kMaxListenSeconds)
+            return translate(QStringLiteral("shot.badListen"), {{QStringLiteral("max"), kMaxListenSeconds}});
+        if (!options.demo)
+            return translate(QStringLiteral("shot.listenNeedsDemo"));
     }
     // The option's value when it is one of `allowed`; the problem otherwise.
     std::optional<QString> problem;

@@ -20,6 +20,8 @@ struct Screenshot
     QString theme;
     QString workspace;
     QString page;
+    // With the demo gauge: seconds of live readings before the picture, tolerance band on.
+    int listenSeconds = 0;
 };
 
 // What the command line asks of a run.

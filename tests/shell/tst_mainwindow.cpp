@@ -13,6 +13,7 @@
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
 
 namespace {
 
@@ -56,6 +57,8 @@ private slots:
         AppServices services(host.commands(), Clock::system(), nullptr);
         services.provideToQml();
         QQmlApplicationEngine engine;
+        // The modules' files live under qrc:/Velmora/<Module>.
+        engine.addImportPath(QStringLiteral("qrc:/"));
         QList<QQmlError> warnings;
         connect(&engine, &QQmlApplicationEngine::warnings, this,
                 [&](const QList<QQmlError> &list) { warnings += list; });
@@ -111,6 +114,8 @@ private slots:
         QTest::newRow("size") << QStringList{"--size", "wide"} << "--size";
         QTest::newRow("language") << QStringList{"--lang", "de"} << "--lang";
         QTest::newRow("page") << QStringList{"--page", "home"} << "--page";
+        QTest::newRow("listen seconds") << QStringList{"--listen", "0", "--demo"} << "--listen";
+        QTest::newRow("listen without the demo gauge") << QStringList{"--listen", "3"} << "--demo";
         QTest::newRow("demo gauge switch") << QStringList{"--demo-faults", "--drop-after x"} << "--drop-after";
         QTest::newRow("unwritable file") << QStringList{"--lang", "en"} << "cannot write";
     }

@@ -5,5 +5,6 @@
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_shellviews, ShellViewsSetup)

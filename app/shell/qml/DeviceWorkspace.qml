@@ -1,4 +1,5 @@
 import Velmora.Shell
+import Velmora.Device
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -284,9 +285,8 @@ Item {
     Component {
         id: livePage
 
-        PagePlaceholder {
+        LivePage {
             objectName: "livePage"
-            title: I18n.t("nav.live")
         }
     }
 

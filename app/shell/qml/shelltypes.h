@@ -9,6 +9,7 @@
 #include "devicegate.h"
 #include "dialogservice.h"
 #include "layoutstate.h"
+#include "livestore.h"
 #include "localization.h"
 #include "settingsstore.h"
 #include "storagestore.h"
@@ -37,6 +38,16 @@ struct ConnectionSingleton
     QML_SINGLETON
 public:
     static ConnectionManager *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ConnectionManager>::create(qml, js); }
+};
+
+struct LiveSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(LiveStore)
+    QML_NAMED_ELEMENT(Live)
+    QML_SINGLETON
+public:
+    static LiveStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<LiveStore>::create(qml, js); }
 };
 
 struct StorageSingleton

@@ -1,0 +1,80 @@
+import Velmora.Shell
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The velocity, probe and mode the gauge reports while listening; the probe leads
+// to the measurement parameters page when the gauge can change it.
+Flow {
+    id: row
+
+    required property var params
+    readonly property var caps: Connection.info ? Connection.info.caps : []
+    readonly property bool canProbe: caps.indexOf("probe") >= 0
+
+    spacing: 8
+
+    Chip {
+        objectName: "velocity"
+        text: row.params ? row.params.v + " " + I18n.t("unit.ms") : ""
+    }
+
+    Chip {
+        objectName: "probe"
+        visible: !row.canProbe
+        text: row.params ? Live.probeName(row.params.p) : ""
+        hint: row.params ? Live.probeNote(row.params.p) : ""
+    }
+    AppButton {
+        objectName: "probeButton"
+        visible: row.canProbe
+        iconName: "sliders"
+        text: row.params ? Live.probeName(row.params.p) : ""
+        ToolTip.text: I18n.t("live.probeChangeTitle")
+        Accessible.description: I18n.t("live.probeChangeTitle")
+        onClicked: Dialogs.confirm({
+            title: I18n.t("live.probeChangeTitle"),
+            text: I18n.t("live.probeChangeText"),
+            ok: I18n.t("live.probeChangeOk")
+        }).then(ok => {
+            if (ok)
+                UiState.go("params", "probes")
+        })
+    }
+
+    Chip {
+        objectName: "mode"
+        text: row.params ? Live.modeText(row.params.e) : ""
+    }
+
+    // One reported parameter as plain text, with an optional tooltip.
+    component Chip: Rectangle {
+        id: chip
+
+        property alias text: label.text
+        property string hint
+
+        implicitWidth: label.implicitWidth + 24
+        implicitHeight: 32
+        radius: Theme.radius
+        color: Theme.surface2
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.description: hint
+
+        HoverHandler {
+            id: hover
+        }
+        ToolTip.visible: hover.hovered && hint !== ""
+        ToolTip.delay: 500
+        ToolTip.text: hint
+
+        Text {
+            id: label
+
+            anchors.centerIn: parent
+            color: Theme.text
+            font.pixelSize: 14
+        }
+    }
+}
