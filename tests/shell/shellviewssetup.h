@@ -21,6 +21,9 @@ public:
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine);
 
+protected:
+    AppServices &services() { return *m_services; }
+
 private:
     CommandHarness m_host;
     std::unique_ptr<AppServices> m_services;
