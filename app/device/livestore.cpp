@@ -36,6 +36,8 @@ LiveStore::LiveStore(ConnectionManager &manager, HostCommands &commands, QObject
 {
     connect(&m_manager, &ConnectionManager::listeningChanged, this, &LiveStore::canRecordChanged);
     connect(&m_manager, &ConnectionManager::liveChanged, this, &LiveStore::onLiveChanged);
+    connect(&m_manager, &ConnectionManager::recordingCut, this,
+            [this](const RecordedLive &recorded) { startDetached(saveCut(recorded)); });
     onLiveChanged();
 }
 
@@ -131,9 +133,24 @@ QCoro::Task<> LiveStore::saveRecording()
 {
     // Detached before the dialog opens: later readings no longer enter this file.
     const std::optional<RecordedLive> recorded = m_manager.stopRecording();
-    if (!recorded || recorded->points.isEmpty())
-        co_return;
-    co_await saveBytes(m_commands, liveFileName(recorded->startedAt), liveWorkbook(*recorded));
+    if (recorded && !recorded->points.isEmpty())
+        co_await save(*recorded);
+}
+
+QCoro::Task<> LiveStore::saveCut(RecordedLive recorded)
+{
+    QPointer<LiveStore> self(this);
+    try {
+        co_await save(recorded);
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+    }
+}
+
+QCoro::Task<> LiveStore::save(const RecordedLive &recorded)
+{
+    co_await saveBytes(m_commands, liveFileName(recorded.startedAt), liveWorkbook(recorded));
 }
 
 void LiveStore::reportFailure(std::exception_ptr failure)

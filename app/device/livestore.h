@@ -1,5 +1,6 @@
 #pragma once
 
+#include "livestate.h"
 #include "tolerance.h"
 
 #include <QCoroTask>
@@ -57,6 +58,9 @@ signals:
 private:
     // Ends the recording and saves its points through the save dialog; throws when the save fails.
     QCoro::Task<> saveRecording();
+    // The points of a recording that the lost connection ended, offered for saving.
+    QCoro::Task<> saveCut(RecordedLive recorded);
+    QCoro::Task<> save(const RecordedLive &recorded);
     void reportFailure(std::exception_ptr failure);
     void setBusy(bool busy);
     void onLiveChanged();

@@ -373,15 +373,19 @@ void ConnectionManager::cleanUp()
     resetLive();
 }
 
-// Listening ends, a running recording is dropped unsaved, the live state starts over.
+// Listening ends, the live state starts over; the points of a running recording
+// are handed on rather than lost with the link.
 void ConnectionManager::resetLive()
 {
     setListening(false);
-    const bool recording = m_readings.recording().has_value();
+    const std::optional<RecordedLive> recorded = m_readings.stopRecording();
     m_readings.clear();
     emit liveChanged();
-    if (recording)
-        emit recordingChanged();
+    if (!recorded)
+        return;
+    emit recordingChanged();
+    if (!recorded->points.isEmpty())
+        emit recordingCut(*recorded);
 }
 
 QCoro::Task<> ConnectionManager::startListen()

@@ -115,6 +115,8 @@ signals:
     void listeningChanged();
     void liveChanged();
     void recordingChanged();
+    // The connection closed while recording: the points so far, for saving.
+    void recordingCut(const RecordedLive &recorded);
 
 private:
     struct LostLink

@@ -150,6 +150,32 @@ private slots:
         QVERIFY(rig.savedFiles().isEmpty());
     }
 
+    // A pulled cable while recording: listening ends and the points so far are
+    // offered for saving instead of being lost with the link.
+    void pulledCableOffersTheRecording()
+    {
+        Rig rig;
+        rig.clock.run(rig.store.startOrStop());
+        rig.clock.run(rig.store.recordOrSave());
+        rig.wait(500);
+        const int count = rig.connection.recording()->count;
+        QVERIFY(count > 0);
+        rig.scriptSave(QStringLiteral("cut.xlsx"));
+        rig.gauge->pullCable();
+        rig.wait(100);
+
+        QVERIFY(!rig.connection.isConnected());
+        QVERIFY(!rig.connection.listening());
+        QVERIFY(!rig.connection.recording());
+        // The save runs on after the link is gone, through the host's worker threads.
+        QTRY_COMPARE(rig.savedFiles(), QStringList{QStringLiteral("cut.xlsx")});
+        const QJsonArray sheets = QJsonDocument::fromJson(runPython({QStringLiteral(INSPECT_XLSX), rig.host.path("out/cut.xlsx")}))
+                                      .object()
+                                      .value("sheets")
+                                      .toArray();
+        QCOMPARE(sheets[0]["maxRow"].toInt(), count + 1);
+    }
+
     void markFollowsReadingAndTolerance()
     {
         Rig rig;
