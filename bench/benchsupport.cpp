@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -69,15 +68,4 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
     while (!done() && !timedOut)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
-}
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

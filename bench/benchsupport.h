@@ -1,7 +1,8 @@
 #pragma once
 
 // What every benchmark program shares: an event loop to spin, medians, and a
-// main() that runs Google Benchmark inside a QCoreApplication.
+// main() that runs Google Benchmark inside a QCoreApplication (benchmain.cpp,
+// left out of programs with their own).
 #include "detachedtask.h"
 
 #include <QByteArrayList>
