@@ -294,6 +294,31 @@ QList<QPolygonF> Chart::decimatedLines(qsizetype from, qsizetype to) const
     return lines;
 }
 
+QList<QLineF> Chart::pathSegments(const QList<QPolygonF> &lines)
+{
+    QList<QLineF> segments;
+    for (const QPolygonF &line : lines) {
+        for (qsizetype i = 1; i < line.size(); ++i)
+            segments.append(QLineF(line[i - 1], line[i]));
+    }
+    return segments;
+}
+
+QList<QLineF> Chart::columnSegments(const QList<QPolygonF> &lines)
+{
+    // Each column's extent (its first and last value lie within it) and the step
+    // from the previous column's last value.
+    QList<QLineF> segments;
+    for (const QPolygonF &line : lines) {
+        for (qsizetype i = 0; i + 3 < line.size(); i += 4) {
+            segments.append(QLineF(line[i + 1], line[i + 2]));
+            if (i > 0)
+                segments.append(QLineF(line[i - 1], line[i]));
+        }
+    }
+    return segments;
+}
+
 void Chart::paintLines(QPainter &painter, qsizetype from, qsizetype to) const
 {
     const SeriesOptions &series = m_options.series;
@@ -309,25 +334,13 @@ void Chart::paintLines(QPainter &painter, qsizetype from, qsizetype to) const
                 painter.drawPolygon(QPolygonF(line) << QPointF(line.last().x(), base) << QPointF(line.first().x(), base));
         }
     }
+    // Stroked as one path, a line that doubles back on itself (noisy readings,
+    // column extents) costs a fill of its whole outline on every scan line; its
+    // segments, each with round caps, look the same and cost their own area.
     painter.setPen(QPen(series.color, series.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    if (many) {
-        // Column extents double back on themselves: stroked as one polyline they cost
-        // a fill of the whole outline. As segments, each column's extent (its first and
-        // last value lie within it) and the step from the previous column's last value.
-        QList<QLineF> segments;
-        for (const QPolygonF &line : lines) {
-            for (qsizetype i = 0; i + 3 < line.size(); i += 4) {
-                segments.append(QLineF(line[i + 1], line[i + 2]));
-                if (i > 0)
-                    segments.append(QLineF(line[i - 1], line[i]));
-            }
-        }
-        painter.drawLines(segments);
-        return;
-    }
-    for (const QPolygonF &line : lines)
-        painter.drawPolyline(line);
+    for (const QLineF &segment : many ? columnSegments(lines) : pathSegments(lines))
+        painter.drawLine(segment);
     if (series.dotSize <= 0 || many)
         return;
     painter.setPen(Qt::NoPen);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QPolygonF>
 #include <QRectF>
@@ -63,6 +64,9 @@ private:
     void paintYAxis(QPainter &painter, const QRectF &plot) const;
     void paintXAxis(QPainter &painter, const QRectF &plot) const;
     void paintSeries(QPainter &painter) const;
+    // The segments to stroke: between neighbouring points, or of the column lines.
+    static QList<QLineF> pathSegments(const QList<QPolygonF> &lines);
+    static QList<QLineF> columnSegments(const QList<QPolygonF> &lines);
     void paintLines(QPainter &painter, qsizetype from, qsizetype to) const;
     void paintBars(QPainter &painter, qsizetype from, qsizetype to) const;
 
