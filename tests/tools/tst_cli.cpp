@@ -656,19 +656,31 @@ private slots:
         QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "1 info", "2 live on", "3 proto 1"}));
     }
 
+    // A pulled cable ends the command with the link's error, but the readings so far
+    // are still summed up and recorded.
     void liveReportsALostLink()
     {
         PseudoTerminal pty;
         ScriptedGauge gauge(pty, Firmware::V2);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.xlsx");
         QProcess process;
-        startCli(process, {"live", "--port", pty.path()});
+        startCli(process, {"live", "--port", pty.path(), "--record", path});
         QVERIFY(waitForLines(process, 6));
         gauge.stop();
         pty.closeMaster();
         const CliRun run = finish(process);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(lines(run.out).size(), 6);
-        QVERIFY2(!run.err.trimmed().isEmpty(), "the link's error is on standard error");
+        // A reading or a lift-off is a row; a change of parameters is none.
+        const QStringList out = lines(run.out);
+        const auto readings = std::count_if(out.begin(), out.end(), [](const QString &line) { return !line.startsWith("parameters"); });
+        QVERIFY(readings >= 5);
+        const QStringList err = lines(run.err);
+        QCOMPARE(err.size(), 3);
+        QVERIFY2(err[0].startsWith(QLatin1String("Readings: ")), qPrintable(run.err));
+        QVERIFY2(err[1].startsWith(QLatin1String("Saved ") + path), qPrintable(run.err));
+        const QJsonArray sheets = QJsonDocument::fromJson(runPython({QStringLiteral(INSPECT_XLSX), path})).object().value("sheets").toArray();
+        QCOMPARE(sheets[0]["maxRow"].toInt(), int(readings) + 1);
     }
 
     // Two silent probes, then two unanswered identifications: about nine seconds.

@@ -184,7 +184,9 @@ QCoro::Task<> CliSession::live()
         m_output.live(event);
         live.handle(event, QDateTime::currentMSecsSinceEpoch());
         // A lift-off is a reading without a value; a change of parameters is none.
-        if (event.kind != LiveEvent::Kind::Cfg && m_arguments.count && ++readings >= *m_arguments.count)
+        if (event.kind != LiveEvent::Kind::Cfg)
+            ++readings;
+        if (m_arguments.count && readings >= *m_arguments.count)
             finished.complete();
     });
     const Remover removeDisconnect = client->onDisconnect([finished](const CloseReason &reason) mutable {
@@ -212,6 +214,9 @@ QCoro::Task<> CliSession::live()
         co_await client->disconnect(true);
     } catch (...) {
     }
+    // What was read before the link went is kept all the same.
+    if (readings > 0)
+        co_await endLive(live);
     std::rethrow_exception(failure);
 }
 
