@@ -1,5 +1,6 @@
 // The frame's stores: workspace and page navigation, the layout flag, the back
 // action's order and the screen lock's reasons.
+#include "appservices.h"
 #include "backstack.h"
 #include "commandharness.h"
 #include "connectionmanager.h"
@@ -225,6 +226,26 @@ private slots:
         }
         // A lock still held when the program ends is given back.
         QCOMPARE(lock.released, (QList<quint32>{7, 8}));
+    }
+
+    // The program keeps the screen on while it listens to the gauge, and not once the link is gone.
+    void listeningKeepsTheScreenOn()
+    {
+        CommandHarness host;
+        VirtualClock clock;
+        AppServices services(host.commands(), clock, nullptr);
+        const auto gauge = std::make_shared<VirtualGauge>(clock, SimOptions());
+        clock.run(services.connection.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
+        clock.run(services.connection.startListen());
+        QVERIFY(services.keepAwake.wanted());
+        clock.run(services.connection.stopListen());
+        QVERIFY(!services.keepAwake.wanted());
+
+        clock.run(services.connection.startListen());
+        gauge->pullCable();
+        clock.run(clock.sleep(100));
+        QVERIFY(!services.connection.isConnected());
+        QVERIFY(!services.keepAwake.wanted());
     }
 
     void aLockArrivingAfterTheLastReasonIsReleasedAtOnce()
