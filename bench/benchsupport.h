@@ -1,8 +1,8 @@
 #pragma once
 
-// What every benchmark program shares: an event loop to spin, medians, and a
-// main() that runs Google Benchmark inside a QCoreApplication (benchmain.cpp,
-// left out of programs with their own).
+// What every benchmark program shares: an event loop to spin, medians, the run of
+// the registered benchmarks, and a main() that runs them inside a QCoreApplication
+// (benchmain.cpp, left out of programs with their own, such as those that draw).
 #include "detachedtask.h"
 
 #include <QByteArrayList>
@@ -13,6 +13,9 @@
 #include <vector>
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Runs the registered benchmarks with the command line's options; the exit status.
+int runBenchmarks(int argc, char **argv);
 
 double median(std::vector<double> samples);
 double microsecondsSince(SteadyClock::time_point start);

@@ -1,4 +1,5 @@
 // Redraw of a long points series: the whole file, and once more after zooming in.
+#include "benchsupport.h"
 #include "chart.h"
 #include "pointschart.h"
 #include "pointsfile.h"
@@ -85,8 +86,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // text needs it
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
