@@ -1,7 +1,6 @@
 #pragma once
 
 #include "livestate.h"
-#include "xlsx.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +13,5 @@
 QString liveStamp(qint64 startedAt);
 // live-YYYYMMDD-HHMMSS.xlsx
 QString liveFileName(qint64 startedAt);
-// Headers in the interface language of the moment.
-XlsxSheet liveSheet(const RecordedLive &recorded);
+// Headers in the interface language of the moment; rows made as they are written.
 QByteArray liveWorkbook(const RecordedLive &recorded);
