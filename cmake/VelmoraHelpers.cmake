@@ -9,7 +9,8 @@ option(VELMORA_SANITIZE "Build with ASan and UBSan" OFF)
 set(VELMORA_TEST_TIMEOUT 120)
 set(VELMORA_SANITIZER_ENV)
 if(VELMORA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all the reports need; full debug info only slows the build.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
   set(VELMORA_TEST_TIMEOUT 360)
   set(VELMORA_SANITIZER_ENV
