@@ -1,0 +1,384 @@
+#include "paramsstore.h"
+
+#include "connectionmanager.h"
+#include "detachedtask.h"
+#include "keyvaluestore.h"
+#include "linkerrors.h"
+#include "localization.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("vlm.recentSpeeds");
+
+QString deviceErrorText(const DeviceError &error)
+{
+    const QString code = error.code();
+    const QString detail = error.detail().value_or(QString());
+    if (code == u"denied" && detail == u"full")
+        return translate(QStringLiteral("params.err.full"));
+    if (code == u"denied" && detail == u"msc")
+        return translate(QStringLiteral("storage.err.msc"));
+    if (code == u"busy" && detail == u"ui")
+        return translate(QStringLiteral("storage.err.ui"));
+    if (code == u"bad_args")
+        return translate(QStringLiteral("params.err.badArgs"), {{QStringLiteral("detail"), detail}});
+    if (code == u"not_found")
+        return translate(QStringLiteral("params.err.notFound"));
+    return error.message();
+}
+
+QString paramsErrorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DeviceError &error) {
+        return deviceErrorText(error);
+    } catch (...) {
+        return errorMessage(std::current_exception());
+    }
+}
+
+QVariantMap speedMap(const SpeedRow &row)
+{
+    return {{QStringLiteral("id"), row.id},
+            {QStringLiteral("cat"), row.cat},
+            {QStringLiteral("name"), row.name},
+            {QStringLiteral("v"), row.v},
+            {QStringLiteral("current"), row.current}};
+}
+
+QVariantMap templateMap(const ProbeTemplateRow &row)
+{
+    return {{QStringLiteral("type"), row.type}, {QStringLiteral("name"), row.name}, {QStringLiteral("ee"), row.ee}};
+}
+
+QVariantMap probeMap(const ProbeRow &row)
+{
+    return {{QStringLiteral("idx"), row.idx},       {QStringLiteral("type"), row.type},
+            {QStringLiteral("name"), row.name},     {QStringLiteral("sn"), row.sn.toInt()},
+            {QStringLiteral("offset"), row.offset.toInt()}, {QStringLiteral("dead"), row.dead.toInt()},
+            {QStringLiteral("level"), row.level.toInt()},   {QStringLiteral("current"), row.current}};
+}
+
+template<typename Row>
+QVariantList mapped(const QList<Row> &rows, QVariantMap (*toMap)(const Row &))
+{
+    QVariantList list;
+    for (const Row &row : rows)
+        list.append(toMap(row));
+    return list;
+}
+
+} // namespace
+
+ParamsStore::ParamsStore(ConnectionManager &manager, KeyValueStore *settings, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_settings(settings)
+{
+    loadRecent();
+    connect(&m_manager, &ConnectionManager::statusChanged, this, &ParamsStore::bind);
+    bind();
+}
+
+ParamsStore::~ParamsStore()
+{
+    if (m_unsubscribe)
+        m_unsubscribe();
+}
+
+QVariantList ParamsStore::speeds() const
+{
+    return mapped(m_speeds, &speedMap);
+}
+
+QVariant ParamsStore::speed() const
+{
+    if (!m_speed)
+        return {};
+    QVariantMap value{{QStringLiteral("v"), m_speed->v}};
+    if (m_speed->id)
+        value.insert(QStringLiteral("id"), *m_speed->id);
+    return value;
+}
+
+QVariantList ParamsStore::templates() const
+{
+    return mapped(m_templates, &templateMap);
+}
+
+QVariantList ParamsStore::probes() const
+{
+    return mapped(m_probes, &probeMap);
+}
+
+QVariantMap ParamsStore::cfg() const
+{
+    QVariantMap map;
+    for (auto it = m_cfg.begin(); it != m_cfg.end(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVariantList ParamsStore::recent() const
+{
+    QVariantList list;
+    for (const RecentSpeed &choice : m_recent)
+        list.append(QVariantMap{{QStringLiteral("name"), choice.name}, {QStringLiteral("v"), choice.v}});
+    return list;
+}
+
+bool ParamsStore::can(const QString &cap) const
+{
+    return m_manager.v2() && m_manager.v2()->has(cap);
+}
+
+void ParamsStore::bind()
+{
+    if (m_manager.v2() == m_client)
+        return;
+    if (m_unsubscribe)
+        m_unsubscribe();
+    m_unsubscribe = {};
+    m_client = m_manager.v2();
+    clear();
+    if (!m_client)
+        return;
+    const V2ClientPtr client = m_client;
+    m_unsubscribe = client->onLive([this, client](const LiveEvent &event) {
+        if (event.kind == LiveEvent::Kind::Cfg && m_loaded)
+            startDetached(rereadAfterCfg(client));
+    });
+}
+
+void ParamsStore::clear()
+{
+    m_speeds.clear();
+    m_speed.reset();
+    m_templates.clear();
+    m_probes.clear();
+    m_cfg.clear();
+    m_error.reset();
+    m_loaded = false;
+    emit speedsChanged();
+    emit probesChanged();
+    emit cfgChanged();
+    emit stateChanged();
+}
+
+QCoro::Task<> ParamsStore::ensure()
+{
+    bind();
+    if (!m_loaded && m_client)
+        co_await load();
+}
+
+QCoro::Task<> ParamsStore::load()
+{
+    bind();
+    const V2ClientPtr client = m_client;
+    if (!client)
+        co_return;
+    QPointer<ParamsStore> self(this);
+    setLoading(true);
+    setError(std::nullopt);
+    try {
+        if (client->has(QStringLiteral("speed")))
+            co_await readSpeeds(client);
+        if (client->has(QStringLiteral("probe"))) {
+            const QList<ProbeTemplateRow> templates = co_await client->probeTemplates();
+            if (self && m_client == client) {
+                m_templates = templates;
+                emit probesChanged();
+            }
+            co_await readProbes(client);
+        }
+        if (client->has(QStringLiteral("cfg"))) {
+            const V2Fields cfg = co_await client->cfgGet();
+            if (self && m_client == client) {
+                m_cfg = cfg;
+                emit cfgChanged();
+            }
+        }
+        if (self && m_client == client) {
+            m_loaded = true;
+            emit stateChanged();
+        }
+    } catch (...) {
+        if (self && m_client == client)
+            setError(paramsErrorText(std::current_exception()));
+    }
+    if (self)
+        setLoading(false);
+}
+
+QCoro::Task<> ParamsStore::readSpeeds(V2ClientPtr client)
+{
+    QPointer<ParamsStore> self(this);
+    const QList<SpeedRow> speeds = co_await client->speedList();
+    const SpeedValue speed = co_await client->speedGet();
+    if (!self || m_client != client)
+        co_return;
+    m_speeds = speeds;
+    m_speed = speed;
+    emit speedsChanged();
+}
+
+QCoro::Task<> ParamsStore::readProbes(V2ClientPtr client)
+{
+    QPointer<ParamsStore> self(this);
+    const QList<ProbeRow> probes = co_await client->probeList();
+    if (!self || m_client != client)
+        co_return;
+    m_probes = probes;
+    emit probesChanged();
+}
+
+QCoro::Task<> ParamsStore::rereadAfterCfg(V2ClientPtr client)
+{
+    try {
+        if (client->has(QStringLiteral("speed")))
+            co_await readSpeeds(client);
+        if (client->has(QStringLiteral("probe")))
+            co_await readProbes(client);
+    } catch (...) {
+        // The page's Refresh reads them again.
+    }
+}
+
+QCoro::Task<bool> ParamsStore::change(QString name, Steps steps)
+{
+    bind();
+    const V2ClientPtr client = m_client;
+    if (!client)
+        co_return false;
+    QPointer<ParamsStore> self(this);
+    setBusy(name);
+    setError(std::nullopt);
+    bool done = true;
+    try {
+        co_await steps(client);
+        if (self)
+            co_await m_manager.refreshLiveParams();
+    } catch (...) {
+        done = false;
+        if (self)
+            setError(paramsErrorText(std::current_exception()));
+    }
+    if (self)
+        setBusy(std::nullopt);
+    co_return done;
+}
+
+QCoro::Task<bool> ParamsStore::selectSpeed(QString id)
+{
+    return change(QStringLiteral("speed"), [this, id](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->speedSelect(id);
+        for (const SpeedRow &row : std::as_const(m_speeds)) {
+            if (row.id == id)
+                remember({row.name, row.v});
+        }
+        co_await readSpeeds(client);
+    });
+}
+
+QCoro::Task<bool> ParamsStore::setSpeed(int velocity)
+{
+    return change(QStringLiteral("speed"), [this, velocity](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->speedSet(velocity);
+        co_await readSpeeds(client);
+    });
+}
+
+QCoro::Task<bool> ParamsStore::selectRecent(RecentSpeed choice)
+{
+    for (const SpeedRow &row : std::as_const(m_speeds)) {
+        if (row.name == choice.name && row.v == choice.v)
+            return selectSpeed(row.id);
+    }
+    return setSpeed(choice.v);
+}
+
+QCoro::Task<bool> ParamsStore::customSet(QString id, int velocity)
+{
+    return change(QStringLiteral("speed"), [this, id, velocity](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->speedCustomSet(id, velocity);
+        co_await readSpeeds(client);
+    });
+}
+
+QCoro::Task<bool> ParamsStore::selectProbe(int index)
+{
+    return change(QStringLiteral("probe"), [this, index](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->probeSelect(index);
+        co_await readProbes(client);
+    });
+}
+
+QCoro::Task<bool> ParamsStore::addProbe(int type, QString serialNumber)
+{
+    return change(QStringLiteral("probe"), [this, type, serialNumber](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->probeAdd(type, serialNumber);
+        co_await readProbes(client);
+    });
+}
+
+QCoro::Task<bool> ParamsStore::deleteProbe(int index)
+{
+    return change(QStringLiteral("probe"), [this, index](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->probeDelete(index);
+        co_await readProbes(client);
+    });
+}
+
+void ParamsStore::remember(const RecentSpeed &choice)
+{
+    m_recent.removeAll(choice);
+    m_recent.prepend(choice);
+    m_recent = m_recent.mid(0, kMaxRecent);
+    emit recentChanged();
+    if (!m_settings)
+        return;
+    QJsonArray array;
+    for (const RecentSpeed &entry : std::as_const(m_recent))
+        array.append(QJsonObject{{QStringLiteral("name"), entry.name}, {QStringLiteral("v"), entry.v}});
+    m_settings->write(kRecentKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+void ParamsStore::loadRecent()
+{
+    if (!m_settings)
+        return;
+    const QJsonArray array = QJsonDocument::fromJson(m_settings->read(kRecentKey).value_or(QString()).toUtf8()).array();
+    for (const QJsonValue &value : array) {
+        const QJsonValue name = value[QStringLiteral("name")];
+        const QJsonValue v = value[QStringLiteral("v")];
+        if (name.isString() && v.isDouble())
+            m_recent.append({name.toString(), v.toInt()});
+    }
+}
+
+void ParamsStore::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit stateChanged();
+}
+
+void ParamsStore::setBusy(std::optional<QString> busy)
+{
+    m_busy = std::move(busy);
+    emit stateChanged();
+}
+
+void ParamsStore::setLoading(bool loading)
+{
+    m_loading = loading;
+    emit stateChanged();
+}

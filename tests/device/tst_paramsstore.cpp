@@ -1,0 +1,264 @@
+// The parameters' store against the in-process virtual gauge, in virtual time.
+#include "connectionmanager.h"
+#include "keyvaluestore.h"
+#include "localization.h"
+#include "loopbacktransport.h"
+#include "paramsstore.h"
+#include "protocoldetection.h"
+#include "virtualclock.h"
+#include "virtualgauge.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A loopback link that keeps the names of the v2 requests written to it.
+class RecordingTransport : public LoopbackTransport
+{
+public:
+    RecordingTransport(std::shared_ptr<VirtualGauge> gauge, QStringList &requests)
+        : LoopbackTransport(std::move(gauge), QStringLiteral("demo"))
+        , m_requests(requests)
+    {
+    }
+
+    QCoro::Task<> write(QByteArray bytes) override
+    {
+        for (const QByteArray &line : bytes.split('\n')) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            if (words.size() > 1)
+                m_requests.append(QString::fromUtf8(words.at(1)));
+        }
+        return LoopbackTransport::write(std::move(bytes));
+    }
+
+private:
+    QStringList &m_requests;
+};
+
+struct Rig
+{
+    Rig()
+        : settings(dir.filePath(QStringLiteral("settings.ini")))
+        , connection(
+              clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+              [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
+        , store(connection, &settings)
+        , gauge(std::make_shared<VirtualGauge>(clock, SimOptions{}))
+    {
+        connect();
+    }
+
+    ~Rig() { clock.run(connection.disconnect()); }
+
+    void connect() { clock.run(connection.connect(std::make_shared<RecordingTransport>(gauge, requests))); }
+
+    // Loads, and forgets the requests made so far.
+    void load()
+    {
+        clock.run(store.ensure());
+        QVERIFY(store.loaded());
+        requests.clear();
+    }
+
+    bool run(QCoro::Task<bool> change) { return clock.run(std::move(change)); }
+
+    // The id of the list entry with that name.
+    QString idOf(const QString &name) const
+    {
+        for (const SpeedRow &row : store.speedRows()) {
+            if (row.name == name)
+                return row.id;
+        }
+        return QString();
+    }
+
+    QTemporaryDir dir;
+    KeyValueStore settings;
+    VirtualClock clock;
+    ConnectionManager connection;
+    ParamsStore store;
+    std::shared_ptr<VirtualGauge> gauge;
+    QStringList requests;
+};
+
+const QStringList kReadOrder{QStringLiteral("speed_list"), QStringLiteral("speed_get"), QStringLiteral("probe_templates"),
+                             QStringLiteral("probe_list"), QStringLiteral("cfg_get")};
+
+QStringList readRequests(const QStringList &requests)
+{
+    QStringList reads;
+    for (const QString &name : requests) {
+        if (kReadOrder.contains(name))
+            reads.append(name);
+    }
+    return reads;
+}
+
+} // namespace
+
+class TestParamsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setLocale(QStringLiteral("en")); }
+
+    // ensure() reads every list once, in order; a second ensure() reads nothing.
+    void loadsInOrderOnce()
+    {
+        Rig rig;
+        QVERIFY(rig.store.canSpeed() && rig.store.canProbe() && rig.store.canCfg());
+        QVERIFY(!rig.store.loaded());
+        rig.requests.clear();
+        rig.clock.run(rig.store.ensure());
+        QCOMPARE(readRequests(rig.requests), kReadOrder);
+        QVERIFY(rig.store.loaded());
+        QVERIFY(!rig.store.loading());
+        QVERIFY(!rig.store.error().isValid());
+        QVERIFY(rig.store.speedRows().size() > 10);
+        QVERIFY(rig.store.speedValue() && rig.store.speedValue()->v > 0);
+        QCOMPARE(rig.store.probeRows().size(), 2);
+        QVERIFY(!rig.store.templates().isEmpty());
+        QVERIFY(!rig.store.cfg().isEmpty());
+
+        rig.requests.clear();
+        rig.clock.run(rig.store.ensure());
+        QVERIFY(readRequests(rig.requests).isEmpty());
+    }
+
+    // Selecting an entry reads the list and the velocity again and remembers the entry;
+    // a typed velocity has no entry and is not remembered; editing another entry's
+    // value leaves the current velocity alone.
+    void velocityChanges()
+    {
+        Rig rig;
+        rig.load();
+        const QString custom2 = rig.idOf(QStringLiteral("Власна 2"));
+        QVERIFY(rig.run(rig.store.selectSpeed(custom2)));
+        // The store's re-read, and the one after the gauge's cfg event, which reads the probes too.
+        QCOMPARE(rig.requests.first(), QStringLiteral("speed_select"));
+        QCOMPARE(rig.requests.count(QStringLiteral("speed_list")), 2);
+        QCOMPARE(rig.requests.count(QStringLiteral("speed_get")), 2);
+        QCOMPARE(rig.requests.count(QStringLiteral("probe_list")), 1);
+        QCOMPARE(rig.store.speedValue(), (SpeedValue{6000, custom2}));
+        QCOMPARE(rig.store.recentSpeeds(), (QList<ParamsStore::RecentSpeed>{{QStringLiteral("Власна 2"), 6000}}));
+        QVERIFY(!rig.store.busy().isValid());
+
+        const QString custom1 = rig.idOf(QStringLiteral("Власна 1"));
+        QVERIFY(rig.run(rig.store.customSet(custom1, 6100)));
+        QCOMPARE(rig.store.speedValue(), (SpeedValue{6000, custom2}));
+        QCOMPARE(rig.store.speeds().at(0).toMap().value("v").toInt(), 6100);
+
+        QVERIFY(rig.run(rig.store.setSpeed(5920)));
+        QCOMPARE(rig.store.speedValue(), (SpeedValue{5920, std::nullopt}));
+        QVERIFY(!rig.store.speed().toMap().contains("id"));
+        QCOMPARE(rig.store.recentSpeeds().size(), 1);
+    }
+
+    // The same choice twice is kept once, the sixth drops the oldest, the list
+    // outlives the store, and a choice whose entry is gone sets its velocity by hand.
+    void recentChoices()
+    {
+        Rig rig;
+        rig.load();
+        const QList<SpeedRow> rows = rig.store.speedRows().mid(4, 6);
+        QVERIFY(rig.run(rig.store.selectSpeed(rows[0].id)));
+        QVERIFY(rig.run(rig.store.selectSpeed(rows[0].id)));
+        QCOMPARE(rig.store.recentSpeeds().size(), 1);
+        for (const SpeedRow &row : rows.mid(1))
+            QVERIFY(rig.run(rig.store.selectSpeed(row.id)));
+        QList<ParamsStore::RecentSpeed> expected;
+        for (const SpeedRow &row : rows.mid(1))
+            expected.prepend({row.name, row.v});
+        QCOMPARE(rig.store.recentSpeeds(), expected);
+
+        ConnectionManager idle(rig.clock, {}, {});
+        QCOMPARE(ParamsStore(idle, &rig.settings).recentSpeeds(), expected);
+
+        QVERIFY(rig.run(rig.store.selectRecent({QStringLiteral("Gone"), 3210})));
+        QCOMPARE(rig.store.speedValue(), (SpeedValue{3210, std::nullopt}));
+        QVERIFY(rig.run(rig.store.selectRecent(expected.last())));
+        QCOMPARE(rig.store.speedValue(), (SpeedValue{rows[1].v, rows[1].id}));
+        QCOMPARE(rig.store.recentSpeeds().first(), expected.last());
+    }
+
+    void storedRecent_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("not JSON") << "[{" << 0;
+        QTest::newRow("an object") << R"({"name":"Steel","v":5920})" << 0;
+        QTest::newRow("bad entries dropped")
+            << R"([{"name":"Steel","v":5920},{"name":5,"v":1},{"name":"x"},{"name":"y","v":"1"},7])" << 1;
+    }
+
+    // An unreadable stored list starts empty; entries without a text name and a number are dropped.
+    void storedRecent()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, kept);
+        QTemporaryDir dir;
+        KeyValueStore settings(dir.filePath(QStringLiteral("settings.ini")));
+        settings.write(QStringLiteral("vlm.recentSpeeds"), stored);
+        VirtualClock clock;
+        ConnectionManager idle(clock, {}, {});
+        QCOMPARE(ParamsStore(idle, &settings).recentSpeeds().size(), kept);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("velocity out of range") << 0 << "The device rejected the value (v).";
+        QTest::newRow("entry gone") << 1 << "Item not found — the list on the device has changed. Press “Refresh”.";
+        QTest::newRow("probe gone") << 2 << "Item not found — the list on the device has changed. Press “Refresh”.";
+        QTest::newRow("other code: the gauge's message") << 3 << "speed_custom_set: denied (readonly)";
+    }
+
+    // A refused change leaves the lists as they were and sets the mapped text.
+    void refusals()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, text);
+        Rig rig;
+        rig.load();
+        const QList<SpeedRow> speeds = rig.store.speedRows();
+        const QList<ProbeRow> probes = rig.store.probeRows();
+        const QString steel = rig.store.speedRows().last().id;
+        QCoro::Task<bool> task = change == 0 ? rig.store.setSpeed(999)
+            : change == 1                    ? rig.store.selectSpeed(QStringLiteral("9999"))
+            : change == 2                    ? rig.store.deleteProbe(7)
+                                             : rig.store.customSet(steel, 5000);
+        QVERIFY(!rig.run(std::move(task)));
+        QCOMPARE(rig.store.error().toString(), text);
+        QVERIFY(!rig.store.busy().isValid());
+        QCOMPARE(rig.store.speedRows(), speeds);
+        QCOMPARE(rig.store.probeRows(), probes);
+    }
+
+    // A new client starts empty, and without a client nothing runs.
+    void newClientClears()
+    {
+        Rig rig;
+        rig.load();
+        QVERIFY(!rig.run(rig.store.setSpeed(999)));
+        rig.clock.run(rig.connection.disconnect());
+        QVERIFY(!rig.store.loaded());
+        QVERIFY(rig.store.speedRows().isEmpty() && rig.store.probeRows().isEmpty() && rig.store.cfg().isEmpty());
+        QVERIFY(!rig.store.speedValue());
+        QVERIFY(!rig.store.error().isValid());
+        QVERIFY(!rig.store.canSpeed());
+        QVERIFY(!rig.run(rig.store.setSpeed(5000)));
+
+        rig.connect();
+        QVERIFY(!rig.store.loaded());
+        QVERIFY(rig.store.speedRows().isEmpty());
+        rig.clock.run(rig.store.ensure());
+        QVERIFY(rig.store.loaded());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParamsStore)
+#include "tst_paramsstore.moc"
