@@ -37,7 +37,7 @@ LiveStore::LiveStore(ConnectionManager &manager, HostCommands &commands, QObject
     connect(&m_manager, &ConnectionManager::listeningChanged, this, &LiveStore::canRecordChanged);
     connect(&m_manager, &ConnectionManager::liveChanged, this, &LiveStore::onLiveChanged);
     connect(&m_manager, &ConnectionManager::recordingCut, this,
-            [this](const RecordedLive &recorded) { startDetached(saveCut(recorded)); });
+            [this](const RecordedLive &recorded) { startDetached(saveReported(recorded)); });
     onLiveChanged();
 }
 
@@ -119,25 +119,19 @@ QCoro::Task<> LiveStore::recordOrSave()
             m_manager.startRecording();
         co_return;
     }
-    QPointer<LiveStore> self(this);
-    try {
-        co_await saveRecording();
-    } catch (...) {
-        // Reported like a failed Stop: the points are gone, and the user should know.
-        if (self)
-            reportFailure(std::current_exception());
-    }
+    // Detached before the dialog opens: later readings no longer enter this file.
+    // A failure is reported like a failed Stop: the points are gone, and the user should know.
+    if (const std::optional<RecordedLive> recorded = m_manager.stopRecording())
+        co_await saveReported(*recorded);
 }
 
 QCoro::Task<> LiveStore::saveRecording()
 {
-    // Detached before the dialog opens: later readings no longer enter this file.
-    const std::optional<RecordedLive> recorded = m_manager.stopRecording();
-    if (recorded && !recorded->points.isEmpty())
+    if (const std::optional<RecordedLive> recorded = m_manager.stopRecording())
         co_await save(*recorded);
 }
 
-QCoro::Task<> LiveStore::saveCut(RecordedLive recorded)
+QCoro::Task<> LiveStore::saveReported(RecordedLive recorded)
 {
     QPointer<LiveStore> self(this);
     try {
@@ -150,7 +144,9 @@ QCoro::Task<> LiveStore::saveCut(RecordedLive recorded)
 
 QCoro::Task<> LiveStore::save(const RecordedLive &recorded)
 {
-    co_await saveBytes(m_commands, liveFileName(recorded.startedAt), liveWorkbook(recorded));
+    // A recording without points saves nothing.
+    if (!recorded.points.isEmpty())
+        co_await saveBytes(m_commands, liveFileName(recorded.startedAt), liveWorkbook(recorded));
 }
 
 void LiveStore::reportFailure(std::exception_ptr failure)

@@ -58,8 +58,9 @@ signals:
 private:
     // Ends the recording and saves its points through the save dialog; throws when the save fails.
     QCoro::Task<> saveRecording();
-    // The points of a recording that the lost connection ended, offered for saving.
-    QCoro::Task<> saveCut(RecordedLive recorded);
+    // Saves the points, reporting a failure as the manager's error (the record
+    // button, and a recording the lost connection ended).
+    QCoro::Task<> saveReported(RecordedLive recorded);
     QCoro::Task<> save(const RecordedLive &recorded);
     void reportFailure(std::exception_ptr failure);
     void setBusy(bool busy);
