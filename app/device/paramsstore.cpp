@@ -5,6 +5,7 @@
 #include "keyvaluestore.h"
 #include "linkerrors.h"
 #include "localization.h"
+#include "settingkeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,25 @@ QString deviceErrorText(const DeviceError &error)
     if (code == u"not_found")
         return translate(QStringLiteral("params.err.notFound"));
     return error.message();
+}
+
+bool isDeviceError(const std::exception_ptr &failure, QStringView code)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DeviceError &error) {
+        return error.code() == code;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A typed value outside its range never reaches the gauge.
+void requireVelocity(int velocity)
+{
+    if (velocity < ParamsStore::kMinVelocity || velocity > ParamsStore::kMaxVelocity)
+        throw AppError(translate(QStringLiteral("speed.range"), {{QStringLiteral("min"), QString::number(ParamsStore::kMinVelocity)},
+                                                                 {QStringLiteral("max"), QString::number(ParamsStore::kMaxVelocity)}}));
 }
 
 QString paramsErrorText(const std::exception_ptr &failure)
@@ -63,6 +83,26 @@ QVariantMap probeMap(const ProbeRow &row)
             {QStringLiteral("name"), row.name},     {QStringLiteral("sn"), row.sn.toInt()},
             {QStringLiteral("offset"), row.offset.toInt()}, {QStringLiteral("dead"), row.dead.toInt()},
             {QStringLiteral("level"), row.level.toInt()},   {QStringLiteral("current"), row.current}};
+}
+
+// The fields of a settings answer that the key table knows.
+V2Fields knownSettings(const V2Fields &fields)
+{
+    V2Fields known;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (findSettingKey(it.key()))
+            known.insert(it.key(), it.value());
+    }
+    return known;
+}
+
+std::optional<int> readIntIn(const QString &text, int min, int max)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return value;
 }
 
 template<typename Row>
@@ -125,6 +165,13 @@ QVariantMap ParamsStore::cfg() const
     return map;
 }
 
+QVariant ParamsStore::cfgError() const
+{
+    if (!m_cfgError)
+        return {};
+    return QVariantMap{{QStringLiteral("key"), m_cfgError->first}, {QStringLiteral("text"), m_cfgError->second}};
+}
+
 QVariantList ParamsStore::recent() const
 {
     QVariantList list;
@@ -164,6 +211,7 @@ void ParamsStore::clear()
     m_probes.clear();
     m_cfg.clear();
     m_error.reset();
+    m_cfgError.reset();
     m_loaded = false;
     emit speedsChanged();
     emit probesChanged();
@@ -191,20 +239,11 @@ QCoro::Task<> ParamsStore::load()
         if (client->has(QStringLiteral("speed")))
             co_await readSpeeds(client);
         if (client->has(QStringLiteral("probe"))) {
-            const QList<ProbeTemplateRow> templates = co_await client->probeTemplates();
-            if (self && m_client == client) {
-                m_templates = templates;
-                emit probesChanged();
-            }
+            co_await readTemplates(client);
             co_await readProbes(client);
         }
-        if (client->has(QStringLiteral("cfg"))) {
-            const V2Fields cfg = co_await client->cfgGet();
-            if (self && m_client == client) {
-                m_cfg = cfg;
-                emit cfgChanged();
-            }
-        }
+        if (client->has(QStringLiteral("cfg")))
+            co_await readCfg(client, {});
         if (self && m_client == client) {
             m_loaded = true;
             emit stateChanged();
@@ -239,6 +278,29 @@ QCoro::Task<> ParamsStore::readProbes(V2ClientPtr client)
     emit probesChanged();
 }
 
+QCoro::Task<> ParamsStore::readTemplates(V2ClientPtr client)
+{
+    QPointer<ParamsStore> self(this);
+    const QList<ProbeTemplateRow> templates = co_await client->probeTemplates();
+    if (!self || m_client != client)
+        co_return;
+    m_templates = templates;
+    emit probesChanged();
+}
+
+QCoro::Task<> ParamsStore::readCfg(V2ClientPtr client, QStringList keys)
+{
+    QPointer<ParamsStore> self(this);
+    const V2Fields fields = knownSettings(co_await client->cfgGet(keys));
+    if (!self || m_client != client)
+        co_return;
+    if (keys.isEmpty())
+        m_cfg = fields;
+    else
+        m_cfg.insert(fields);
+    emit cfgChanged();
+}
+
 QCoro::Task<> ParamsStore::rereadAfterCfg(V2ClientPtr client)
 {
     try {
@@ -251,7 +313,7 @@ QCoro::Task<> ParamsStore::rereadAfterCfg(V2ClientPtr client)
     }
 }
 
-QCoro::Task<bool> ParamsStore::change(QString name, Steps steps)
+QCoro::Task<bool> ParamsStore::change(QString name, Steps steps, LiveParams live)
 {
     bind();
     const V2ClientPtr client = m_client;
@@ -263,7 +325,7 @@ QCoro::Task<bool> ParamsStore::change(QString name, Steps steps)
     bool done = true;
     try {
         co_await steps(client);
-        if (self)
+        if (self && live == LiveParams::Refresh)
             co_await m_manager.refreshLiveParams();
     } catch (...) {
         done = false;
@@ -290,6 +352,7 @@ QCoro::Task<bool> ParamsStore::selectSpeed(QString id)
 QCoro::Task<bool> ParamsStore::setSpeed(int velocity)
 {
     return change(QStringLiteral("speed"), [this, velocity](V2ClientPtr client) -> QCoro::Task<> {
+        requireVelocity(velocity);
         co_await client->speedSet(velocity);
         co_await readSpeeds(client);
     });
@@ -307,6 +370,7 @@ QCoro::Task<bool> ParamsStore::selectRecent(RecentSpeed choice)
 QCoro::Task<bool> ParamsStore::customSet(QString id, int velocity)
 {
     return change(QStringLiteral("speed"), [this, id, velocity](V2ClientPtr client) -> QCoro::Task<> {
+        requireVelocity(velocity);
         co_await client->speedCustomSet(id, velocity);
         co_await readSpeeds(client);
     });
@@ -323,7 +387,10 @@ QCoro::Task<bool> ParamsStore::selectProbe(int index)
 QCoro::Task<bool> ParamsStore::addProbe(int type, QString serialNumber)
 {
     return change(QStringLiteral("probe"), [this, type, serialNumber](V2ClientPtr client) -> QCoro::Task<> {
-        co_await client->probeAdd(type, serialNumber);
+        const std::optional<int> serial = readProbeSerial(serialNumber);
+        if (!serial)
+            throw AppError(translate(QStringLiteral("probe.snInvalid"), {{QStringLiteral("max"), QString::number(kMaxProbeSerial)}}));
+        co_await client->probeAdd(type, QString::number(*serial));
         co_await readProbes(client);
     });
 }
@@ -334,6 +401,167 @@ QCoro::Task<bool> ParamsStore::deleteProbe(int index)
         co_await client->probeDelete(index);
         co_await readProbes(client);
     });
+}
+
+std::optional<int> ParamsStore::readVelocity(const QString &text)
+{
+    return readIntIn(text, kMinVelocity, kMaxVelocity);
+}
+
+std::optional<int> ParamsStore::readProbeSerial(const QString &text)
+{
+    return readIntIn(text, 0, kMaxProbeSerial);
+}
+
+QString ParamsStore::validate(const QString &key, const QString &value) const
+{
+    return validateSetting(key, value, cfg()).value_or(QString());
+}
+
+QCoro::Task<bool> ParamsStore::setCfg(QString key, QString value)
+{
+    bind();
+    const V2ClientPtr client = m_client;
+    if (!client || m_cfg.value(key) == value)
+        co_return true;
+    if (const QString message = validate(key, value); !message.isEmpty()) {
+        setCfgError(std::pair(key, message));
+        co_return false;
+    }
+    QPointer<ParamsStore> self(this);
+    setBusy(key);
+    setCfgError(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        co_await writeCfg(client, key, value);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self && m_client == client) {
+        co_await readBack(client, key);
+        setCfgError(std::pair(key, isDeviceError(failure, QStringLiteral("bad_args")) ? translate(QStringLiteral("cfg.err.value"))
+                                                                       : paramsErrorText(failure)));
+    }
+    if (self)
+        setBusy(std::nullopt);
+    co_return !failure;
+}
+
+QCoro::Task<> ParamsStore::writeCfg(V2ClientPtr client, QString key, QString value)
+{
+    QPointer<ParamsStore> self(this);
+    QList<std::pair<QString, QString>> change;
+    change.append({key, value});
+    co_await client->cfgSet(change);
+    if (!self || m_client != client)
+        co_return;
+    m_cfg.insert(key, value);
+    emit cfgChanged();
+    if (key == QLatin1String("lang")) {
+        // The gauge names materials and probes in its own language.
+        co_await m_manager.refreshInfo();
+        if (client->has(QStringLiteral("speed")))
+            co_await readSpeeds(client);
+        if (client->has(QStringLiteral("probe"))) {
+            co_await readTemplates(client);
+            co_await readProbes(client);
+        }
+    } else if (key == QLatin1String("eee")) {
+        co_await m_manager.refreshLiveParams();
+    }
+}
+
+QCoro::Task<> ParamsStore::readBack(V2ClientPtr client, QString key)
+{
+    try {
+        co_await readCfg(client, QStringList(key));
+    } catch (...) {
+        // The control keeps the stored value.
+    }
+}
+
+QCoro::Task<bool> ParamsStore::resetSettings()
+{
+    return change(QStringLiteral("reset"), [this](V2ClientPtr client) -> QCoro::Task<> {
+        co_await client->resetSettings();
+        m_loaded = false;
+        co_await load();
+        if (m_error)
+            throw AppError(*m_error);
+    });
+}
+
+QCoro::Task<bool> ParamsStore::memErase()
+{
+    return change(
+        QStringLiteral("erase"),
+        [this](V2ClientPtr client) -> QCoro::Task<> {
+            if (m_manager.info() && m_manager.info()->msc)
+                co_await client->msc(false);
+            co_await client->memErase();
+            co_await m_manager.refreshInfo();
+        },
+        LiveParams::Keep);
+}
+
+void ParamsStore::refresh()
+{
+    startDetached(load());
+}
+
+void ParamsStore::ensureLoaded()
+{
+    startDetached(ensure());
+}
+
+QCoro::QmlTask ParamsStore::selectSpeedQml(const QString &id)
+{
+    return selectSpeed(id);
+}
+
+QCoro::QmlTask ParamsStore::setSpeedQml(int velocity)
+{
+    return setSpeed(velocity);
+}
+
+QCoro::QmlTask ParamsStore::selectRecentQml(const QString &name, int velocity)
+{
+    return selectRecent({name, velocity});
+}
+
+QCoro::QmlTask ParamsStore::customSetQml(const QString &id, int velocity)
+{
+    return customSet(id, velocity);
+}
+
+QCoro::QmlTask ParamsStore::selectProbeQml(int index)
+{
+    return selectProbe(index);
+}
+
+QCoro::QmlTask ParamsStore::addProbeQml(int type, const QString &serialNumber)
+{
+    return addProbe(type, serialNumber);
+}
+
+QCoro::QmlTask ParamsStore::deleteProbeQml(int index)
+{
+    return deleteProbe(index);
+}
+
+QCoro::QmlTask ParamsStore::setCfgQml(const QString &key, const QString &value)
+{
+    return setCfg(key, value);
+}
+
+QCoro::QmlTask ParamsStore::resetSettingsQml()
+{
+    return resetSettings();
+}
+
+QCoro::QmlTask ParamsStore::memEraseQml()
+{
+    return memErase();
 }
 
 void ParamsStore::remember(const RecentSpeed &choice)
@@ -368,6 +596,14 @@ void ParamsStore::setError(std::optional<QString> error)
     if (m_error == error)
         return;
     m_error = std::move(error);
+    emit stateChanged();
+}
+
+void ParamsStore::setCfgError(std::optional<std::pair<QString, QString>> error)
+{
+    if (m_cfgError == error)
+        return;
+    m_cfgError = std::move(error);
     emit stateChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "v2client.h"
 
+#include <qcoroqmltask.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QVariant>
@@ -26,10 +27,12 @@ class ParamsStore : public QObject
     Q_PROPERTY(QVariantList probes READ probes NOTIFY probesChanged)
     Q_PROPERTY(QVariantMap cfg READ cfg NOTIFY cfgChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    // null, or the running change: "speed", "probe".
+    // null, or the running change: "speed", "probe", "reset", "erase" or a settings key.
     Q_PROPERTY(QVariant busy READ busy NOTIFY stateChanged)
     // The last failure's text, or null.
     Q_PROPERTY(QVariant error READ error NOTIFY stateChanged)
+    // {key, text} of the last refused setting, or null.
+    Q_PROPERTY(QVariant cfgError READ cfgError NOTIFY stateChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
     // [{name, v}], most recent first.
     Q_PROPERTY(QVariantList recent READ recent NOTIFY recentChanged)
@@ -46,6 +49,10 @@ public:
     };
 
     static constexpr int kMaxRecent = 5;
+    static constexpr int kMinVelocity = 1000;
+    static constexpr int kMaxVelocity = 19999;
+    static constexpr int kMaxProbeSerial = 99999;
+    static constexpr int kMaxProbes = 20;
 
     // `settings` keeps the recent velocities; without it they last for the session.
     ParamsStore(ConnectionManager &manager, KeyValueStore *settings = nullptr, QObject *parent = nullptr);
@@ -59,6 +66,7 @@ public:
     bool loading() const { return m_loading; }
     QVariant busy() const { return m_busy ? QVariant(*m_busy) : QVariant(); }
     QVariant error() const { return m_error ? QVariant(*m_error) : QVariant(); }
+    QVariant cfgError() const;
     bool loaded() const { return m_loaded; }
     QVariantList recent() const;
     bool canSpeed() const { return can(QStringLiteral("speed")); }
@@ -69,6 +77,17 @@ public:
     const std::optional<SpeedValue> &speedValue() const { return m_speed; }
     const QList<ProbeRow> &probeRows() const { return m_probes; }
     const QList<RecentSpeed> &recentSpeeds() const { return m_recent; }
+    const V2Fields &cfgValues() const { return m_cfg; }
+    const std::optional<QString> &errorText() const { return m_error; }
+
+    // The entry checks of typed values (spaces around them allowed): a velocity
+    // from 1000 to 19999 m/s, a probe serial number from 0 to 99999.
+    static std::optional<int> readVelocity(const QString &text);
+    static std::optional<int> readProbeSerial(const QString &text);
+    Q_INVOKABLE bool isVelocityText(const QString &text) const { return readVelocity(text).has_value(); }
+    Q_INVOKABLE bool isProbeSerialText(const QString &text) const { return readProbeSerial(text).has_value(); }
+    // Empty when setting `key` to `value` is acceptable, else the message to show.
+    Q_INVOKABLE QString validate(const QString &key, const QString &value) const;
 
     // Follows the manager's client: a different one (or none) empties the store.
     void bind();
@@ -84,6 +103,27 @@ public:
     QCoro::Task<bool> selectProbe(int index);
     QCoro::Task<bool> addProbe(int type, QString serialNumber);
     QCoro::Task<bool> deleteProbe(int index);
+    // One key written; true when the value is in effect (also when it already was),
+    // false when refused, `cfgError` then naming the key.
+    QCoro::Task<bool> setCfg(QString key, QString value);
+    // The gauge's settings back to its defaults, then everything read again.
+    QCoro::Task<bool> resetSettings();
+    // Everything stored on the gauge deleted (its USB drive switched off first).
+    QCoro::Task<bool> memErase();
+
+    // The views' entry points: each answers the change's result to a `then` callback.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void ensureLoaded();
+    Q_INVOKABLE QCoro::QmlTask selectSpeedQml(const QString &id);
+    Q_INVOKABLE QCoro::QmlTask setSpeedQml(int velocity);
+    Q_INVOKABLE QCoro::QmlTask selectRecentQml(const QString &name, int velocity);
+    Q_INVOKABLE QCoro::QmlTask customSetQml(const QString &id, int velocity);
+    Q_INVOKABLE QCoro::QmlTask selectProbeQml(int index);
+    Q_INVOKABLE QCoro::QmlTask addProbeQml(int type, const QString &serialNumber);
+    Q_INVOKABLE QCoro::QmlTask deleteProbeQml(int index);
+    Q_INVOKABLE QCoro::QmlTask setCfgQml(const QString &key, const QString &value);
+    Q_INVOKABLE QCoro::QmlTask resetSettingsQml();
+    Q_INVOKABLE QCoro::QmlTask memEraseQml();
 
 signals:
     void speedsChanged();
@@ -96,8 +136,15 @@ private:
     using Steps = std::function<QCoro::Task<>(V2ClientPtr)>;
 
     bool can(const QString &cap) const;
-    // Runs one change under `busy` = name, then has the live parameters read again.
-    QCoro::Task<bool> change(QString name, Steps steps);
+    enum class LiveParams { Keep, Refresh };
+
+    // Runs one change under `busy` = name; with Refresh the live parameters are read again after it.
+    QCoro::Task<bool> change(QString name, Steps steps, LiveParams live = LiveParams::Refresh);
+    QCoro::Task<> writeCfg(V2ClientPtr client, QString key, QString value);
+    // After a refused write: the gauge's value of `key` laid over `cfg`; failures ignored.
+    QCoro::Task<> readBack(V2ClientPtr client, QString key);
+    QCoro::Task<> readTemplates(V2ClientPtr client);
+    QCoro::Task<> readCfg(V2ClientPtr client, QStringList keys);
     QCoro::Task<> readSpeeds(V2ClientPtr client);
     QCoro::Task<> readProbes(V2ClientPtr client);
     QCoro::Task<> rereadAfterCfg(V2ClientPtr client);
@@ -105,6 +152,7 @@ private:
     void remember(const RecentSpeed &choice);
     void loadRecent();
     void setError(std::optional<QString> error);
+    void setCfgError(std::optional<std::pair<QString, QString>> error);
     void setBusy(std::optional<QString> busy);
     void setLoading(bool loading);
 
@@ -120,6 +168,7 @@ private:
     bool m_loading = false;
     std::optional<QString> m_busy;
     std::optional<QString> m_error;
+    std::optional<std::pair<QString, QString>> m_cfgError;
     bool m_loaded = false;
     QList<RecentSpeed> m_recent;
 };

@@ -9,6 +9,7 @@
 #include "keepawake.h"
 #include "layoutstate.h"
 #include "livestore.h"
+#include "paramsstore.h"
 #include "settingsstore.h"
 #include "storagestore.h"
 #include "theme.h"
@@ -43,4 +44,5 @@ public:
     ConnectionMenu connectionMenu;
     KeepAwake keepAwake;
     LiveStore live;
+    ParamsStore params;
 };

@@ -211,7 +211,7 @@ private slots:
     {
         QTest::addColumn<int>("change");
         QTest::addColumn<QString>("text");
-        QTest::newRow("velocity out of range") << 0 << "The device rejected the value (v).";
+        QTest::newRow("velocity out of range, never sent") << 0 << "From 1000 to 19999 m/s.";
         QTest::newRow("entry gone") << 1 << "Item not found — the list on the device has changed. Press “Refresh”.";
         QTest::newRow("probe gone") << 2 << "Item not found — the list on the device has changed. Press “Refresh”.";
         QTest::newRow("other code: the gauge's message") << 3 << "speed_custom_set: denied (readonly)";

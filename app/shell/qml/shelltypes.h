@@ -10,6 +10,7 @@
 #include "dialogservice.h"
 #include "layoutstate.h"
 #include "livestore.h"
+#include "paramsstore.h"
 #include "localization.h"
 #include "settingsstore.h"
 #include "storagestore.h"
@@ -48,6 +49,16 @@ struct LiveSingleton
     QML_SINGLETON
 public:
     static LiveStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<LiveStore>::create(qml, js); }
+};
+
+struct ParamsSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(ParamsStore)
+    QML_NAMED_ELEMENT(Params)
+    QML_SINGLETON
+public:
+    static ParamsStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ParamsStore>::create(qml, js); }
 };
 
 struct StorageSingleton
