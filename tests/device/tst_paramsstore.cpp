@@ -13,28 +13,38 @@
 
 namespace {
 
-// A loopback link that keeps the names of the v2 requests written to it.
+// A loopback link that keeps the names of the v2 requests written to it and pulls
+// the cable as the request named `pullAt` is on its way.
 class RecordingTransport : public LoopbackTransport
 {
 public:
-    RecordingTransport(std::shared_ptr<VirtualGauge> gauge, QStringList &requests)
-        : LoopbackTransport(std::move(gauge), QStringLiteral("demo"))
+    RecordingTransport(std::shared_ptr<VirtualGauge> gauge, QStringList &requests, const QString &pullAt)
+        : LoopbackTransport(gauge, QStringLiteral("demo"))
+        , m_gauge(std::move(gauge))
         , m_requests(requests)
+        , m_pullAt(pullAt)
     {
     }
 
     QCoro::Task<> write(QByteArray bytes) override
     {
+        bool pull = false;
         for (const QByteArray &line : bytes.split('\n')) {
             const QList<QByteArray> words = line.trimmed().split(' ');
-            if (words.size() > 1)
+            if (words.size() > 1) {
                 m_requests.append(QString::fromUtf8(words.at(1)));
+                pull = pull || m_requests.last() == m_pullAt;
+            }
         }
-        return LoopbackTransport::write(std::move(bytes));
+        if (pull)
+            m_gauge->pullCable();
+        co_await LoopbackTransport::write(std::move(bytes));
     }
 
 private:
+    std::shared_ptr<VirtualGauge> m_gauge;
     QStringList &m_requests;
+    const QString &m_pullAt;
 };
 
 struct Rig
@@ -52,7 +62,7 @@ struct Rig
 
     ~Rig() { clock.run(connection.disconnect()); }
 
-    void connect() { clock.run(connection.connect(std::make_shared<RecordingTransport>(gauge, requests))); }
+    void connect() { clock.run(connection.connect(std::make_shared<RecordingTransport>(gauge, requests, pullAt))); }
 
     // Loads, and forgets the requests made so far.
     void load()
@@ -63,6 +73,17 @@ struct Rig
     }
 
     bool run(QCoro::Task<bool> change) { return clock.run(std::move(change)); }
+
+    // The gauge's storage opened as a USB drive, as the connection then knows it.
+    void openDrive()
+    {
+        clock.run(connection.v2()->msc(true));
+        clock.run(connection.refreshInfo());
+        QVERIFY(connection.info()->msc);
+        requests.clear();
+    }
+
+    QString cfgError() const { return store.cfgError().toMap().value(QStringLiteral("text")).toString(); }
 
     // The id of the list entry with that name.
     QString idOf(const QString &name) const
@@ -81,6 +102,7 @@ struct Rig
     ParamsStore store;
     std::shared_ptr<VirtualGauge> gauge;
     QStringList requests;
+    QString pullAt;
 };
 
 const QStringList kReadOrder{QStringLiteral("speed_list"), QStringLiteral("speed_get"), QStringLiteral("probe_templates"),
@@ -236,6 +258,150 @@ private slots:
         QVERIFY(!rig.store.busy().isValid());
         QCOMPARE(rig.store.speedRows(), speeds);
         QCOMPARE(rig.store.probeRows(), probes);
+    }
+
+    // Making a probe current, adding and deleting one each read the probe list again;
+    // a typed serial number may carry spaces; the gauge refuses a 21st probe.
+    void probeChanges()
+    {
+        Rig rig;
+        rig.load();
+        const int type = rig.store.templates().first().toMap().value(QStringLiteral("type")).toInt();
+        QVERIFY(rig.run(rig.store.addProbe(type, QStringLiteral(" 4711 "))));
+        QCOMPARE(rig.requests.first(), QStringLiteral("probe_add"));
+        QCOMPARE(rig.store.probeRows().size(), 3);
+        QCOMPARE(rig.store.probeRows().last().sn, QStringLiteral("4711"));
+
+        const int added = rig.store.probeRows().last().idx;
+        QVERIFY(rig.run(rig.store.selectProbe(added)));
+        QVERIFY(rig.store.probeRows().last().current);
+        QCOMPARE(std::count_if(rig.store.probeRows().begin(), rig.store.probeRows().end(), std::mem_fn(&ProbeRow::current)), 1);
+
+        QVERIFY(rig.run(rig.store.deleteProbe(added)));
+        QCOMPARE(rig.store.probeRows().size(), 2);
+
+        rig.requests.clear();
+        QVERIFY(!rig.run(rig.store.addProbe(type, QStringLiteral("100000"))));
+        QCOMPARE(rig.store.error().toString(), QStringLiteral("The probe serial number is a whole number from 0 to 99999."));
+        QVERIFY(!rig.requests.contains(QStringLiteral("probe_add")));
+
+        while (rig.store.probeRows().size() < ParamsStore::kMaxProbes)
+            QVERIFY(rig.run(rig.store.addProbe(type, QString::number(rig.store.probeRows().size()))));
+        QVERIFY(!rig.run(rig.store.addProbe(type, QStringLiteral("1"))));
+        QCOMPARE(rig.store.error().toString(), QStringLiteral("The probe list is full (20). Delete one to add another."));
+        QCOMPARE(rig.store.probeRows().size(), ParamsStore::kMaxProbes);
+    }
+
+    void setCfg_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("accepted") << "brightness" << "5" << true << "";
+        QTest::newRow("the stored value: nothing sent") << "brightness" << "3" << false << "";
+        QTest::newRow("out of range") << "brightness" << "6" << false << "Invalid value.";
+        QTest::newRow("not digits") << "shutdown" << " 5" << false << "Invalid value.";
+        QTest::newRow("not listed") << "lang" << "de" << false << "Invalid value.";
+        QTest::newRow("unknown key") << "volume" << "1" << false << "Invalid value.";
+        QTest::newRow("lower limit above the upper") << "tolmin" << "1200" << false << "The lower limit cannot exceed the upper one.";
+        QTest::newRow("upper limit below the lower") << "tolmax" << "50" << false << "The lower limit cannot exceed the upper one.";
+    }
+
+    // A value outside the key table never reaches the gauge; an accepted one is kept.
+    void setCfg()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, sent);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.load();
+        QVERIFY(rig.run(rig.store.setCfg(QStringLiteral("brightness"), QStringLiteral("3"))));
+        QVERIFY(rig.run(rig.store.setCfg(QStringLiteral("tolmin"), QStringLiteral("100"))));
+        QVERIFY(rig.run(rig.store.setCfg(QStringLiteral("tolmax"), QStringLiteral("1100"))));
+        rig.requests.clear();
+
+        QCOMPARE(rig.run(rig.store.setCfg(key, value)), message.isEmpty());
+        QCOMPARE(rig.requests.contains(QStringLiteral("cfg_set")), sent);
+        QCOMPARE(rig.cfgError(), message);
+        if (message.isEmpty())
+            QCOMPARE(rig.store.cfg().value(key).toString(), value);
+        else
+            QCOMPARE(rig.store.cfgError().toMap().value(QStringLiteral("key")).toString(), key);
+        QVERIFY(!rig.store.busy().isValid());
+    }
+
+    // A value the gauge refuses is reported at its key and the gauge's value read back.
+    void gaugeRefusesSetting()
+    {
+        Rig rig;
+        rig.load();
+        const QString stored = rig.store.cfg().value(QStringLiteral("sound")).toString();
+        rig.openDrive();
+        QVERIFY(!rig.run(rig.store.setCfg(QStringLiteral("sound"), stored == u"1" ? QStringLiteral("0") : QStringLiteral("1"))));
+        QCOMPARE(rig.requests, (QStringList{QStringLiteral("cfg_set"), QStringLiteral("cfg_get")}));
+        QCOMPARE(rig.cfgError(), QStringLiteral("The device storage is open on the PC — changes are blocked."));
+        QCOMPARE(rig.store.cfg().value(QStringLiteral("sound")).toString(), stored);
+        QVERIFY(!rig.store.error().isValid());
+    }
+
+    // The gauge names materials and probes in its language: changing it reads them again.
+    void languageRereadsNames()
+    {
+        Rig rig;
+        rig.load();
+        QVERIFY(rig.run(rig.store.setCfg(QStringLiteral("lang"), QStringLiteral("en"))));
+        for (const QString &read : {QStringLiteral("info"), QStringLiteral("speed_list"), QStringLiteral("probe_templates"),
+                                    QStringLiteral("probe_list")})
+            QVERIFY2(rig.requests.contains(read), qPrintable(read));
+        QVERIFY(rig.idOf(QStringLiteral("Власна 1")).isEmpty());
+        QCOMPARE(rig.connection.info()->lang, QStringLiteral("en"));
+    }
+
+    // A reset writes the gauge's defaults and reads everything again; an erase with the
+    // USB drive open switches the drive off first.
+    void maintenance()
+    {
+        Rig rig;
+        rig.load();
+        const QString brightness = rig.store.cfg().value(QStringLiteral("brightness")).toString();
+        QVERIFY(rig.run(rig.store.setCfg(QStringLiteral("brightness"), brightness == u"1" ? QStringLiteral("2") : QStringLiteral("1"))));
+        rig.requests.clear();
+        QVERIFY(rig.run(rig.store.resetSettings()));
+        QCOMPARE(rig.requests.first(), QStringLiteral("reset_settings"));
+        // The gauge's cfg event after the reset reads some lists once more.
+        for (const QString &read : kReadOrder)
+            QVERIFY2(rig.requests.contains(read), qPrintable(read));
+        QCOMPARE(rig.store.cfg().value(QStringLiteral("brightness")).toString(), brightness);
+        QVERIFY(rig.store.loaded());
+
+        rig.openDrive();
+        QVERIFY(rig.run(rig.store.memErase()));
+        QCOMPARE(rig.requests.mid(0, 3), (QStringList{QStringLiteral("msc"), QStringLiteral("mem_erase"), QStringLiteral("info")}));
+        QVERIFY(!rig.connection.info()->msc);
+        QVERIFY(!rig.store.busy().isValid() && !rig.store.error().isValid());
+    }
+
+    // A refused reset leaves the store's error; a pulled cable mid-write reports nothing as done.
+    void maintenanceFailures()
+    {
+        Rig rig;
+        rig.load();
+        rig.openDrive();
+        QVERIFY(!rig.run(rig.store.resetSettings()));
+        QCOMPARE(rig.store.error().toString(), QStringLiteral("The device storage is open on the PC — changes are blocked."));
+
+        for (const QString &request : {QStringLiteral("cfg_set"), QStringLiteral("mem_erase")}) {
+            Rig cut;
+            cut.load();
+            cut.pullAt = request;
+            const bool done = request == u"cfg_set" ? cut.run(cut.store.setCfg(QStringLiteral("brightness"), QStringLiteral("4")))
+                                                    : cut.run(cut.store.memErase());
+            QVERIFY(!done);
+            QVERIFY(!cut.connection.isConnected());
+            QVERIFY(cut.store.cfg().isEmpty() && !cut.store.busy().isValid() && !cut.store.cfgError().isValid());
+        }
     }
 
     // A new client starts empty, and without a client nothing runs.
