@@ -329,7 +329,8 @@ QCoro::Task<bool> ParamsStore::change(QString name, Steps steps, LiveParams live
             co_await m_manager.refreshLiveParams();
     } catch (...) {
         done = false;
-        if (self)
+        // A client that went meanwhile took the store's state with it.
+        if (self && m_client == client)
             setError(paramsErrorText(std::current_exception()));
     }
     if (self)

@@ -400,7 +400,8 @@ private slots:
                                                     : cut.run(cut.store.memErase());
             QVERIFY(!done);
             QVERIFY(!cut.connection.isConnected());
-            QVERIFY(cut.store.cfg().isEmpty() && !cut.store.busy().isValid() && !cut.store.cfgError().isValid());
+            QVERIFY(cut.store.cfg().isEmpty() && !cut.store.busy().isValid());
+            QVERIFY(!cut.store.cfgError().isValid() && !cut.store.error().isValid());
         }
     }
 
