@@ -16,6 +16,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , theme(settings)
     , connectionMenu(connection, commands, clock, ui)
     , live(connection, commands)
+    , deviceSummary(connection)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
@@ -36,6 +37,7 @@ void AppServices::provideToQml()
     provideSingleton(&Localization::instance());
     provideSingleton(&connection);
     provideSingleton(&live);
+    provideSingleton(&deviceSummary);
     provideSingleton(&storage);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);

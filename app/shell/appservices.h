@@ -5,6 +5,7 @@
 #include "connectionmenu.h"
 #include "contextmenu.h"
 #include "devicegate.h"
+#include "devicesummary.h"
 #include "dialogservice.h"
 #include "keepawake.h"
 #include "layoutstate.h"
@@ -43,4 +44,5 @@ public:
     ConnectionMenu connectionMenu;
     KeepAwake keepAwake;
     LiveStore live;
+    DeviceSummary deviceSummary;
 };
