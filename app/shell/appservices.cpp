@@ -17,6 +17,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , connectionMenu(connection, commands, clock, ui)
     , live(connection, commands)
     , params(connection, settingsStore)
+    , deviceSummary(connection)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
@@ -38,6 +39,7 @@ void AppServices::provideToQml()
     provideSingleton(&connection);
     provideSingleton(&live);
     provideSingleton(&params);
+    provideSingleton(&deviceSummary);
     provideSingleton(&storage);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);

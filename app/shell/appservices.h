@@ -5,6 +5,7 @@
 #include "connectionmenu.h"
 #include "contextmenu.h"
 #include "devicegate.h"
+#include "devicesummary.h"
 #include "dialogservice.h"
 #include "keepawake.h"
 #include "layoutstate.h"
@@ -45,4 +46,5 @@ public:
     KeepAwake keepAwake;
     LiveStore live;
     ParamsStore params;
+    DeviceSummary deviceSummary;
 };

@@ -25,6 +25,17 @@ void settle(int ms)
     loop.exec();
 }
 
+// Opens the header badge's details popup; false when there is no badge to click.
+bool openDetails(QQuickWindow &window)
+{
+    QObject *badge = window.findChild<QObject *>(QStringLiteral("deviceBadge"));
+    if (!badge || !badge->property("visible").toBool())
+        return false;
+    QMetaObject::invokeMethod(badge, "toggle");
+    settle(kSettleMs);
+    return true;
+}
+
 } // namespace
 
 bool wantsScreenshot(int argc, char *argv[])
@@ -39,7 +50,8 @@ bool wantsScreenshot(int argc, char *argv[])
 std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption(QCommandLineOption(QStringLiteral("demo")));
+    for (const char *name : {"demo", "details"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
     for (const char *name : {"demo-faults", "screenshot", "size", "lang", "theme", "workspace", "page", "listen"})
         parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
     if (!parser.parse(arguments))
@@ -73,6 +85,9 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
         if (!options.demo)
             return translate(QStringLiteral("shot.listenNeedsDemo"));
     }
+    shot.details = parser.isSet(QStringLiteral("details"));
+    if (shot.details && !options.demo)
+        return translate(QStringLiteral("shot.detailsNeedsDemo"));
     // The option's value when it is one of `allowed`; the problem otherwise.
     std::optional<QString> problem;
     const auto choice = [&](const QString &name, const QStringList &allowed, QString &into) {
@@ -98,6 +113,8 @@ std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &sh
 {
     window.resize(shot.size);
     settle(kSettleMs);
+    if (shot.details && !openDetails(window))
+        return translate(QStringLiteral("shot.noDetails"));
     const QImage image = window.grabWindow();
     if (image.isNull())
         return translate(QStringLiteral("shot.notDrawn"));

@@ -22,6 +22,8 @@ struct Screenshot
     QString page;
     // With the demo gauge: seconds of live readings before the picture, tolerance band on.
     int listenSeconds = 0;
+    // With the demo gauge: the device details open over the page.
+    bool details = false;
 };
 
 // What the command line asks of a run.

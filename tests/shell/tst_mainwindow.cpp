@@ -87,6 +87,7 @@ private slots:
         QVERIFY(warnings.isEmpty());
     }
 
+    // With --details the picture is taken only once the device details could be opened.
     void screenshotWritesThePictureAndKeepsTheSettings()
     {
         QTemporaryDir home;
@@ -94,7 +95,7 @@ private slots:
         QByteArray errors;
         const int code = runProgram(home,
                                     {"--screenshot", file, "--size", "390x844", "--lang", "en", "--theme", "dark",
-                                     "--page", "settings", "--demo"},
+                                     "--page", "settings", "--demo", "--details"},
                                     &errors);
         QVERIFY2(code == 0, errors.constData());
 
@@ -116,6 +117,7 @@ private slots:
         QTest::newRow("page") << QStringList{"--page", "home"} << "--page";
         QTest::newRow("listen seconds") << QStringList{"--listen", "0", "--demo"} << "--listen";
         QTest::newRow("listen without the demo gauge") << QStringList{"--listen", "3"} << "--demo";
+        QTest::newRow("details without the demo gauge") << QStringList{"--details"} << "--demo";
         QTest::newRow("demo gauge switch") << QStringList{"--demo-faults", "--drop-after x"} << "--drop-after";
         QTest::newRow("unwritable file") << QStringList{"--lang", "en"} << "cannot write";
     }

@@ -1,11 +1,13 @@
 import Velmora.Shell
+import Velmora.Device
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The header bar. Wide: brand, workspace switch, then the connection control and
-// the settings button at the right, wrapping to a second row when they do not fit.
-// Compact: the connection control at the left and the settings button at the right.
+// The header bar. Wide: brand, workspace switch, then the device badge, the
+// connection control and the settings button at the right, wrapping to a second
+// row when they do not fit. Compact: the device badge and the connection control
+// at the left and the settings button at the right.
 Rectangle {
     id: header
 
@@ -88,9 +90,18 @@ Rectangle {
                 visible: !header.compact
             }
 
+            DeviceBadge {
+                id: badge
+
+                objectName: "deviceBadge"
+                Layout.alignment: Qt.AlignVCenter
+            }
+
             ConnectionControl {
                 Layout.alignment: Qt.AlignVCenter
-                Layout.maximumWidth: header.compact ? header.width - 2 * header.padH - 32 - 2 * header.gap : -1
+                Layout.maximumWidth: header.compact
+                    ? header.width - 2 * header.padH - 32 - 2 * header.gap - (badge.visible ? badge.implicitWidth + header.gap : 0)
+                    : -1
             }
 
             Item {

@@ -7,6 +7,7 @@
 #include "connectionmenu.h"
 #include "contextmenu.h"
 #include "devicegate.h"
+#include "devicesummary.h"
 #include "dialogservice.h"
 #include "layoutstate.h"
 #include "livestore.h"
@@ -59,6 +60,16 @@ struct ParamsSingleton
     QML_SINGLETON
 public:
     static ParamsStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ParamsStore>::create(qml, js); }
+};
+
+struct DeviceSummarySingleton
+{
+    Q_GADGET
+    QML_FOREIGN(DeviceSummary)
+    QML_NAMED_ELEMENT(DeviceSummary)
+    QML_SINGLETON
+public:
+    static DeviceSummary *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<DeviceSummary>::create(qml, js); }
 };
 
 struct StorageSingleton
