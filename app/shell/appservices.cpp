@@ -17,6 +17,8 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , connectionMenu(connection, commands, clock, ui)
     , live(connection, commands)
     , params(connection, settingsStore)
+    , gaugeClock(connection, clock, [] { return QDateTime::currentDateTime(); })
+    , dangerZone(connection, params, storage)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
@@ -38,6 +40,8 @@ void AppServices::provideToQml()
     provideSingleton(&connection);
     provideSingleton(&live);
     provideSingleton(&params);
+    provideSingleton(&gaugeClock);
+    provideSingleton(&dangerZone);
     provideSingleton(&storage);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);

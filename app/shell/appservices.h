@@ -1,9 +1,11 @@
 #pragma once
 
 #include "backstack.h"
+#include "clockstore.h"
 #include "connectionmanager.h"
 #include "connectionmenu.h"
 #include "contextmenu.h"
+#include "dangerzonestore.h"
 #include "devicegate.h"
 #include "dialogservice.h"
 #include "keepawake.h"
@@ -45,4 +47,6 @@ public:
     KeepAwake keepAwake;
     LiveStore live;
     ParamsStore params;
+    ClockStore gaugeClock;
+    DangerZoneStore dangerZone;
 };

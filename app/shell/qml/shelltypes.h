@@ -3,9 +3,11 @@
 // The stores the views reach by name, all provided by AppServices.
 
 #include "backstack.h"
+#include "clockstore.h"
 #include "connectionmanager.h"
 #include "connectionmenu.h"
 #include "contextmenu.h"
+#include "dangerzonestore.h"
 #include "devicegate.h"
 #include "dialogservice.h"
 #include "layoutstate.h"
@@ -59,6 +61,26 @@ struct ParamsSingleton
     QML_SINGLETON
 public:
     static ParamsStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ParamsStore>::create(qml, js); }
+};
+
+struct GaugeClockSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(ClockStore)
+    QML_NAMED_ELEMENT(GaugeClock)
+    QML_SINGLETON
+public:
+    static ClockStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ClockStore>::create(qml, js); }
+};
+
+struct DangerZoneSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(DangerZoneStore)
+    QML_NAMED_ELEMENT(Danger)
+    QML_SINGLETON
+public:
+    static DangerZoneStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<DangerZoneStore>::create(qml, js); }
 };
 
 struct StorageSingleton

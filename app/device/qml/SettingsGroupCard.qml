@@ -1,0 +1,78 @@
+import Velmora.Device
+import Velmora.Shell
+import QtQuick
+import QtQuick.Layouts
+
+// A card of gauge settings: the group's icon, title and note, and a field per key.
+Rectangle {
+    id: card
+
+    property string groupId
+    readonly property var group: (I18n.locale, SettingsForm.group(groupId))
+    readonly property var icons: ({ screen: "monitor", display: "image", periph: "plug", ble: "bluetooth",
+                                    measure: "activity", tol: "sliders" })
+
+    implicitHeight: content.implicitHeight + 32
+    radius: Theme.radius
+    color: Theme.surface
+    border.color: Theme.border
+
+    ColumnLayout {
+        id: content
+
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            Icon {
+                name: card.icons[card.groupId] || "gear"
+                size: 20
+                color: Theme.accent
+            }
+            Text {
+                Layout.fillWidth: true
+                text: card.group.title || ""
+                color: Theme.text
+                font.pixelSize: 16
+                font.bold: true
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: card.group.note || ""
+            color: Theme.textMuted
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+        }
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: content.width >= 640 ? 2 : 1
+            columnSpacing: 24
+            rowSpacing: 14
+
+            Repeater {
+                model: card.group.keys || []
+
+                SettingField {
+                    required property string modelData
+
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
+                    objectName: "setting-" + modelData
+                    key: modelData
+                }
+            }
+        }
+    }
+}
