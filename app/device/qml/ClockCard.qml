@@ -27,24 +27,10 @@ Rectangle {
         width: parent.width - 32
         spacing: 8
 
-        RowLayout {
+        CardTitle {
             Layout.fillWidth: true
-            spacing: 10
-
-            Icon {
-                name: "clock"
-                size: 20
-                color: Theme.accent
-            }
-            Text {
-                Layout.fillWidth: true
-                text: I18n.t("time.title")
-                color: Theme.text
-                font.pixelSize: 16
-                font.bold: true
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-            }
+            icon: "clock"
+            text: I18n.t("time.title")
         }
 
         Text {

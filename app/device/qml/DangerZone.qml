@@ -40,24 +40,11 @@ Rectangle {
         width: parent.width - 32
         spacing: 10
 
-        RowLayout {
+        CardTitle {
             Layout.fillWidth: true
-            spacing: 10
-
-            Icon {
-                name: "warning"
-                size: 20
-                color: Theme.danger
-            }
-            Text {
-                Layout.fillWidth: true
-                text: I18n.t("danger.title")
-                color: Theme.text
-                font.pixelSize: 16
-                font.bold: true
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-            }
+            icon: "warning"
+            text: I18n.t("danger.title")
+            iconColor: Theme.danger
         }
 
         Text {

@@ -108,7 +108,6 @@ ColumnLayout {
             objectName: "cfg-" + field.key
             readonly property int storedIndex: field.present ? indexOfValue(field.stored) : -1
 
-            implicitWidth: Math.min(260, parent ? parent.width : 260)
             font.pixelSize: 14
             model: (I18n.locale, SettingsForm.options(field.key))
             textRole: "text"
@@ -169,6 +168,10 @@ ColumnLayout {
                         slider.pressed ? String(Math.round(slider.value)) : field.stored))
                 color: Theme.text
                 font.pixelSize: 14
+            }
+
+            Item {
+                Layout.fillWidth: true
             }
         }
     }

@@ -25,24 +25,10 @@ Rectangle {
         width: parent.width - 32
         spacing: 12
 
-        RowLayout {
+        CardTitle {
             Layout.fillWidth: true
-            spacing: 10
-
-            Icon {
-                name: card.icons[card.groupId] || "gear"
-                size: 20
-                color: Theme.accent
-            }
-            Text {
-                Layout.fillWidth: true
-                text: card.group.title || ""
-                color: Theme.text
-                font.pixelSize: 16
-                font.bold: true
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-            }
+            icon: card.icons[card.groupId] || "gear"
+            text: card.group.title || ""
         }
 
         Text {
@@ -54,24 +40,16 @@ Rectangle {
             wrapMode: Text.Wrap
         }
 
-        GridLayout {
-            Layout.fillWidth: true
-            columns: content.width >= 640 ? 2 : 1
-            columnSpacing: 24
-            rowSpacing: 14
+        Repeater {
+            model: card.group.keys || []
 
-            Repeater {
-                model: card.group.keys || []
+            SettingField {
+                required property string modelData
 
-                SettingField {
-                    required property string modelData
-
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.alignment: Qt.AlignTop
-                    objectName: "setting-" + modelData
-                    key: modelData
-                }
+                Layout.fillWidth: true
+                Layout.maximumWidth: 560
+                objectName: "setting-" + modelData
+                key: modelData
             }
         }
     }
