@@ -63,6 +63,8 @@ Rectangle {
 
         AppButton {
             objectName: "setClock"
+
+            Layout.maximumWidth: content.width
             iconName: "clock"
             text: I18n.t("time.sync")
             enabled: !GaugeClock.busy

@@ -1,6 +1,7 @@
 import Velmora.Device
 import Velmora.Shell
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 
 // Resetting the gauge's settings and erasing its memory, each confirmed by typing
@@ -58,6 +59,8 @@ Rectangle {
 
         AppButton {
             objectName: "dangerShow"
+
+            Layout.maximumWidth: content.width
             visible: !Danger.open
             text: I18n.t("danger.show")
             onClicked: Danger.showCard()
@@ -74,6 +77,7 @@ Rectangle {
             }
             AppButton {
                 objectName: "dangerReset"
+                Layout.maximumWidth: content.width
                 danger: true
                 text: I18n.t("danger.reset")
                 enabled: card.idle && Danger.serial !== ""
@@ -103,9 +107,11 @@ Rectangle {
             }
             AppButton {
                 objectName: "dangerSaveAll"
+                Layout.maximumWidth: content.width
                 visible: !!card.summary && card.summary.files > 0
                 iconName: "download"
                 text: I18n.t("danger.saveAll")
+                ToolTip.text: text
                 enabled: card.idle
                 onClicked: Danger.saveAllQml()
             }
@@ -127,6 +133,7 @@ Rectangle {
             }
             AppButton {
                 objectName: "dangerErase"
+                Layout.maximumWidth: content.width
                 danger: true
                 text: I18n.t("danger.erase")
                 enabled: card.idle && Danger.serial !== ""
@@ -146,6 +153,8 @@ Rectangle {
 
             AppButton {
                 objectName: "dangerHide"
+
+                Layout.maximumWidth: content.width
                 text: I18n.t("danger.hide")
                 onClicked: Danger.hide()
             }
