@@ -27,16 +27,13 @@ ColumnLayout {
     enabled: present && !Params.busy
     opacity: sending ? 0.5 : 1
 
-    // Sends the value unless it is already stored; `restore` runs on refusal.
+    // Sends the value unless it is already stored; afterwards `restore` binds the
+    // control to the stored value again, which after a refusal is the gauge's.
     function send(value, restore) {
-        if (value === stored) {
+        if (value === stored)
             restore()
-            return
-        }
-        Params.setCfgQml(key, value).then(ok => {
-            if (!ok)
-                restore()
-        })
+        else
+            Params.setCfgQml(key, value).then(() => restore())
     }
 
     Text {
