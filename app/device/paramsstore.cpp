@@ -505,6 +505,13 @@ QCoro::Task<bool> ParamsStore::memErase()
         LiveParams::Keep);
 }
 
+QCoro::Task<> ParamsStore::turnOffBle()
+{
+    co_await m_manager.dropByDevice([this]() -> QCoro::Task<> {
+        co_await setCfg(QStringLiteral("ble"), QStringLiteral("0"));
+    });
+}
+
 void ParamsStore::refresh()
 {
     startDetached(load());
@@ -563,6 +570,11 @@ QCoro::QmlTask ParamsStore::resetSettingsQml()
 QCoro::QmlTask ParamsStore::memEraseQml()
 {
     return memErase();
+}
+
+QCoro::QmlTask ParamsStore::turnOffBleQml()
+{
+    return turnOffBle();
 }
 
 void ParamsStore::remember(const RecentSpeed &choice)

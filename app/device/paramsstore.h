@@ -110,6 +110,8 @@ public:
     QCoro::Task<bool> resetSettings();
     // Everything stored on the gauge deleted (its USB drive switched off first).
     QCoro::Task<bool> memErase();
+    // Over Bluetooth: the gauge's BLE module off, which ends the connection as expected.
+    QCoro::Task<> turnOffBle();
 
     // The views' entry points: each answers the change's result to a `then` callback.
     Q_INVOKABLE void refresh();
@@ -124,6 +126,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask setCfgQml(const QString &key, const QString &value);
     Q_INVOKABLE QCoro::QmlTask resetSettingsQml();
     Q_INVOKABLE QCoro::QmlTask memEraseQml();
+    Q_INVOKABLE QCoro::QmlTask turnOffBleQml();
 
 signals:
     void speedsChanged();

@@ -18,6 +18,8 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , live(connection, commands)
     , params(connection, settingsStore)
     , deviceSummary(connection)
+    , gaugeClock(connection, clock, [] { return QDateTime::currentDateTime(); })
+    , dangerZone(connection, params, storage)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
@@ -40,6 +42,8 @@ void AppServices::provideToQml()
     provideSingleton(&live);
     provideSingleton(&params);
     provideSingleton(&deviceSummary);
+    provideSingleton(&gaugeClock);
+    provideSingleton(&dangerZone);
     provideSingleton(&storage);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "backstack.h"
+#include "clockstore.h"
 #include "connectionmanager.h"
 #include "connectionmenu.h"
 #include "contextmenu.h"
+#include "dangerzonestore.h"
 #include "devicegate.h"
 #include "devicesummary.h"
 #include "dialogservice.h"
@@ -47,4 +49,6 @@ public:
     LiveStore live;
     ParamsStore params;
     DeviceSummary deviceSummary;
+    ClockStore gaugeClock;
+    DangerZoneStore dangerZone;
 };

@@ -302,21 +302,8 @@ Item {
     Component {
         id: settingsPage
 
-        Column {
+        SettingsPage {
             objectName: "settingsPage"
-            spacing: 12
-
-            PagePlaceholder {
-                width: parent.width
-                title: I18n.t("nav.settings")
-            }
-
-            Notice {
-                objectName: "cfgNotice"
-                width: parent.width
-                visible: !DeviceGate.settingsAvailable
-                text: I18n.t("cfg.needV2")
-            }
         }
     }
 

@@ -3,9 +3,11 @@
 // The stores the views reach by name, all provided by AppServices.
 
 #include "backstack.h"
+#include "clockstore.h"
 #include "connectionmanager.h"
 #include "connectionmenu.h"
 #include "contextmenu.h"
+#include "dangerzonestore.h"
 #include "devicegate.h"
 #include "devicesummary.h"
 #include "dialogservice.h"
@@ -70,6 +72,26 @@ struct DeviceSummarySingleton
     QML_SINGLETON
 public:
     static DeviceSummary *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<DeviceSummary>::create(qml, js); }
+};
+
+struct GaugeClockSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(ClockStore)
+    QML_NAMED_ELEMENT(GaugeClock)
+    QML_SINGLETON
+public:
+    static ClockStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ClockStore>::create(qml, js); }
+};
+
+struct DangerZoneSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(DangerZoneStore)
+    QML_NAMED_ELEMENT(Danger)
+    QML_SINGLETON
+public:
+    static DangerZoneStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<DangerZoneStore>::create(qml, js); }
 };
 
 struct StorageSingleton
