@@ -67,12 +67,12 @@ Popup {
             spacing: 6
 
             Repeater {
+                objectName: "recentList"
                 model: Params.recent
 
                 delegate: AppButton {
                     required property var modelData
 
-                    objectName: "recent"
                     width: Math.min(implicitWidth, parent.width)
                     text: modelData.name + " · " + SpeedText.velocity(modelData.v)
                     enabled: picker.idle
@@ -93,6 +93,7 @@ Popup {
         }
 
         Repeater {
+            objectName: "matches"
             model: picker.matches
 
             delegate: ItemDelegate {
@@ -100,7 +101,6 @@ Popup {
 
                 required property var modelData
 
-                objectName: "match"
                 Layout.fillWidth: true
                 enabled: picker.idle
                 padding: 6
