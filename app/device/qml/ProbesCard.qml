@@ -103,7 +103,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Text {
-                    Layout.preferredWidth: 64
+                    Layout.preferredWidth: 96
                     text: I18n.t("probe.col.level")
                     color: Theme.textMuted
                     font.pixelSize: 12
@@ -170,7 +170,7 @@ Rectangle {
                         }
                     }
                     Text {
-                        Layout.preferredWidth: 64
+                        Layout.preferredWidth: 96
                         text: probeRow.modelData.level + " " + I18n.t("unit.db")
                         color: Theme.text
                         font.pixelSize: 14
