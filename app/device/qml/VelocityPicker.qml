@@ -6,13 +6,14 @@ import QtQuick.Layouts
 
 // A small dialog hanging from the velocity it changes: the recent choices, the
 // gauge's list searched, and a velocity typed by hand. It closes after an action
-// that succeeded, on a click outside it and on Escape.
+// that succeeded, on a click outside it, on Escape and on the back action.
 Popup {
     id: picker
 
     readonly property bool idle: !Params.busy
     readonly property var matches: Params.speeds, Params.speedMatches(search.text)
     readonly property Item windowItem: parent ? parent.Window.contentItem : null
+    property int backLayer: 0
 
     // Closes when the change succeeded; a failure stays on show as the store's error.
     function run(task) {
@@ -29,7 +30,12 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    onClosed: {
+        BackStack.remove(backLayer)
+        backLayer = 0
+    }
     onOpened: {
+        backLayer = BackStack.push(() => picker.close())
         Params.ensureLoaded()
         search.text = ""
         manual.text = ""
