@@ -16,6 +16,7 @@ Rectangle {
                                        ? Params.speeds.find(item => item.id === current.id) || null : null
     // The user's open or closed choice per category while the card is shown.
     property var opened: ({})
+    // Reads `speeds` so that the groups follow the list and the current entry.
     readonly property var groups: Params.speeds, Params.speedGroups(search.text, opened)
 
     function toggle(group) {

@@ -11,6 +11,7 @@ Popup {
     id: picker
 
     readonly property bool idle: !Params.busy
+    // Reads `speeds` so that the matches follow the list.
     readonly property var matches: Params.speeds, Params.speedMatches(search.text)
     readonly property Item windowItem: parent ? parent.Window.contentItem : null
     property int backLayer: 0
