@@ -6,11 +6,13 @@
 #include "linkerrors.h"
 #include "localization.h"
 #include "settingkeys.h"
+#include "speedcatalog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -178,6 +180,34 @@ QVariantList ParamsStore::recent() const
     for (const RecentSpeed &choice : m_recent)
         list.append(QVariantMap{{QStringLiteral("name"), choice.name}, {QStringLiteral("v"), choice.v}});
     return list;
+}
+
+QVariantList ParamsStore::speedGroups(const QString &query, const QVariantMap &opened) const
+{
+    QHash<QString, bool> choices;
+    for (auto it = opened.begin(); it != opened.end(); ++it)
+        choices.insert(it.key(), it.value().toBool());
+    const auto current = std::find_if(m_speeds.begin(), m_speeds.end(), [this](const SpeedRow &row) {
+        return m_speed && m_speed->id == row.id;
+    });
+    const QString currentCat = current != m_speeds.end() ? current->cat : QString();
+    QVariantList list;
+    for (const SpeedCatalog::Group &group : SpeedCatalog(m_speeds).groups(query, currentCat, choices))
+        list.append(QVariantMap{{QStringLiteral("cat"), group.cat},
+                                {QStringLiteral("count"), group.rows.size()},
+                                {QStringLiteral("open"), group.open},
+                                {QStringLiteral("items"), mapped(group.rows, &speedMap)}});
+    return list;
+}
+
+QVariantList ParamsStore::speedMatches(const QString &query) const
+{
+    return mapped(SpeedCatalog(m_speeds).pickerMatches(query), &speedMap);
+}
+
+QString ParamsStore::speedCategoryKey(const QString &cat) const
+{
+    return SpeedCatalog::labelKey(cat);
 }
 
 bool ParamsStore::can(const QString &cap) const

@@ -89,6 +89,15 @@ public:
     // Empty when setting `key` to `value` is acceptable, else the message to show.
     Q_INVOKABLE QString validate(const QString &key, const QString &value) const;
 
+    // The velocity list searched (views read `speeds` beside these to follow its changes).
+    // [{cat, count, open, items: [speed]}] for the card; `opened` holds the user's
+    // open or closed choice per category.
+    Q_INVOKABLE QVariantList speedGroups(const QString &query, const QVariantMap &opened) const;
+    // The picker's matches: [speed], at most eight.
+    Q_INVOKABLE QVariantList speedMatches(const QString &query) const;
+    // The dictionary key of a category's label, empty when the key itself is shown.
+    Q_INVOKABLE QString speedCategoryKey(const QString &cat) const;
+
     // Follows the manager's client: a different one (or none) empties the store.
     void bind();
     QCoro::Task<> ensure();

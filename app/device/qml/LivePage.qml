@@ -12,8 +12,17 @@ ColumnLayout {
 
     readonly property var live: Connection.live
     readonly property bool v2: !!Connection.identity && Connection.identity.protocol === 2
+    // The picker and the probes' names read the gauge's lists.
+    readonly property bool needsParams: Params.canSpeed || Params.canProbe
+
+    function loadParams() {
+        if (needsParams)
+            Params.ensureLoaded()
+    }
 
     spacing: 12
+    onNeedsParamsChanged: Qt.callLater(loadParams)
+    Component.onCompleted: loadParams()
 
     LiveValueCard {
         Layout.fillWidth: true

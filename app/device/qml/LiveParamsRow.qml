@@ -1,35 +1,62 @@
 import Velmora.Shell
+import Velmora.Device
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The velocity, probe and mode the gauge reports while listening; the probe leads
-// to the measurement parameters page when the gauge can change it.
+// The velocity, probe and mode the gauge reports while listening. When the gauge can
+// change them, the velocity opens the velocity picker and the probe leads to the
+// measurement parameters page.
 Flow {
     id: row
 
     required property var params
     readonly property var caps: Connection.info ? Connection.info.caps : []
     readonly property bool canProbe: caps.indexOf("probe") >= 0
+    readonly property bool canSpeed: caps.indexOf("speed") >= 0
+
+    // The template's name from the gauge's list, else the program's own.
+    function probeName(type) {
+        const template = Params.templates.find(item => item.type === type)
+        return template ? template.name : Live.probeName(type)
+    }
 
     spacing: 8
 
     Chip {
         objectName: "velocity"
-        text: row.params ? row.params.v + " " + I18n.t("unit.ms") : ""
+        visible: !row.canSpeed
+        text: row.params ? SpeedText.velocity(row.params.v) : ""
+    }
+    AppButton {
+        id: velocityButton
+
+        objectName: "velocityButton"
+        visible: row.canSpeed
+        iconName: "edit"
+        text: row.params ? SpeedText.velocity(row.params.v) : ""
+        ToolTip.text: I18n.t("speed.quickTitle")
+        Accessible.description: I18n.t("speed.quickTitle")
+        onClicked: picker.open()
+
+        VelocityPicker {
+            id: picker
+
+            objectName: "velocityPicker"
+        }
     }
 
     Chip {
         objectName: "probe"
         visible: !row.canProbe
-        text: row.params ? Live.probeName(row.params.p) : ""
+        text: row.params ? row.probeName(row.params.p) : ""
         hint: row.params ? Live.probeNote(row.params.p) : ""
     }
     AppButton {
         objectName: "probeButton"
         visible: row.canProbe
         iconName: "sliders"
-        text: row.params ? Live.probeName(row.params.p) : ""
+        text: row.params ? row.probeName(row.params.p) : ""
         ToolTip.text: I18n.t("live.probeChangeTitle")
         Accessible.description: I18n.t("live.probeChangeTitle")
         onClicked: Dialogs.confirm({

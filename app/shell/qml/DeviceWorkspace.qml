@@ -293,9 +293,8 @@ Item {
     Component {
         id: paramsPage
 
-        PagePlaceholder {
+        ParamsPage {
             objectName: "paramsPage"
-            title: I18n.t("nav.params")
         }
     }
 

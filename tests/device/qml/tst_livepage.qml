@@ -113,6 +113,26 @@ Item {
             compare(field.text, Live.number(data.min, 2))
         }
 
+        // On a gauge that can change it the velocity opens the picker, and the probe
+        // is named from the gauge's templates.
+        function test_velocityOpensThePicker() {
+            const page = makePage()
+            listen(page)
+            tryVerify(() => Params.loaded)
+            const button = findChild(page, "velocityButton")
+            verify(button.visible)
+            compare(button.text, SpeedText.velocity(Connection.live.params.v))
+            const template = Params.templates.find(item => item.type === Connection.live.params.p)
+            compare(findChild(page, "probeButton").text, template.name)
+            mouseClick(button)
+            const picker = findChild(page, "velocityPicker")
+            tryVerify(() => picker.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !picker.visible)
+            mouseClick(findChild(page, "listenButton"))
+            tryVerify(() => !Connection.listening)
+        }
+
         function test_probeButtonLeadsToTheProbes() {
             const page = makePage()
             listen(page)
