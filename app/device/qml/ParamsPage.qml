@@ -5,7 +5,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The measurement parameters: the store's last failure with Refresh, the sound
-// velocity and the probes, each shown when the gauge can change it. Opened with
+// velocity, the probes and the measurement settings, each shown when the gauge can
+// change it. Opened with
 // the focus "probes", the page scrolls to the probes and marks them for a while.
 ColumnLayout {
     id: page
@@ -119,5 +120,17 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: Params.canProbe
         highlighted: page.pointed
+    }
+
+    Repeater {
+        model: Params.canCfg ? ["measure", "tol"] : []
+
+        SettingsGroupCard {
+            required property string modelData
+
+            Layout.fillWidth: true
+            objectName: "group-" + modelData
+            groupId: modelData
+        }
     }
 }

@@ -47,6 +47,7 @@ ColumnLayout {
 
     Loader {
         Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
         sourceComponent: ({ check: checkControl, list: listControl, slider: sliderControl, mm: mmControl })[field.kind]
     }
 
@@ -259,6 +260,10 @@ ColumnLayout {
                 text: I18n.t("unit.mm")
                 color: Theme.textMuted
                 font.pixelSize: 14
+            }
+
+            Item {
+                Layout.fillWidth: true
             }
         }
     }
