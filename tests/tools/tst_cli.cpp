@@ -1084,7 +1084,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("nothing") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"erase"};
+        QTest::newRow("unknown command") << QStringList{"format"};
         QTest::newRow("unknown option") << QStringList{"ports", "--verbose"};
         QTest::newRow("info without port") << QStringList{"info"};
         QTest::newRow("live without port") << QStringList{"live", "--count", "3"};
@@ -1111,6 +1111,36 @@ private slots:
         QTest::newRow("plot size too small") << QStringList{"plot", "x.csv", "--out", "x.png", "--size", "100x50"};
         QTest::newRow("plot in an unknown theme") << QStringList{"plot", "x.csv", "--out", "x.png", "--theme", "blue"};
         QTest::newRow("theme without plot") << QStringList{"parse", "x.csv", "--theme", "dark"};
+        QTest::newRow("speed without a subcommand") << QStringList{"speed", "--demo"};
+        QTest::newRow("speed of an unknown subcommand") << QStringList{"speed", "show", "--demo"};
+        QTest::newRow("speed set without a port") << QStringList{"speed", "set", "5920"};
+        QTest::newRow("velocity below the range") << QStringList{"speed", "set", "999", "--demo"};
+        QTest::newRow("velocity above the range") << QStringList{"speed", "set", "20000", "--demo"};
+        QTest::newRow("velocity with a fraction") << QStringList{"speed", "set", "1500.5", "--demo"};
+        QTest::newRow("speed set of two velocities") << QStringList{"speed", "set", "5920", "6000", "--demo"};
+        QTest::newRow("speed select without an id") << QStringList{"speed", "select", "--demo"};
+        QTest::newRow("speed list with an operand") << QStringList{"speed", "list", "1", "--demo"};
+        QTest::newRow("probe select of a negative index") << QStringList{"probe", "select", "-1", "--demo"};
+        QTest::newRow("probe delete of letters") << QStringList{"probe", "delete", "one", "--demo"};
+        QTest::newRow("probe serial above the range") << QStringList{"probe", "add", "1", "100000", "--demo"};
+        QTest::newRow("probe serial of letters") << QStringList{"probe", "add", "1", "abc", "--demo"};
+        QTest::newRow("probe add without a serial") << QStringList{"probe", "add", "1", "--demo"};
+        QTest::newRow("probe type of letters") << QStringList{"probe", "add", "P111", "5", "--demo"};
+        QTest::newRow("settings set without changes") << QStringList{"settings", "set", "--demo"};
+        QTest::newRow("setting without a value") << QStringList{"settings", "set", "brightness", "--demo"};
+        QTest::newRow("setting without a key") << QStringList{"settings", "set", "=3", "--demo"};
+        QTest::newRow("unknown setting") << QStringList{"settings", "set", "contrast=3", "--demo"};
+        QTest::newRow("setting out of its range") << QStringList{"settings", "set", "brightness=6", "--demo"};
+        QTest::newRow("setting not in its list") << QStringList{"settings", "set", "lang=de", "--demo"};
+        QTest::newRow("bool setting of 2") << QStringList{"settings", "set", "sound=2", "--demo"};
+        QTest::newRow("negative setting") << QStringList{"settings", "set", "tolmin=-1", "--demo"};
+        QTest::newRow("limits crossed") << QStringList{"settings", "set", "tolmin=500", "tolmax=400", "--demo"};
+        QTest::newRow("setting given twice") << QStringList{"settings", "set", "sound=1", "sound=0", "--demo"};
+        QTest::newRow("clock without a subcommand") << QStringList{"clock", "--demo"};
+        QTest::newRow("reset-settings with an operand") << QStringList{"reset-settings", "all", "--demo"};
+        QTest::newRow("erase without --confirm-sn") << QStringList{"erase", "--demo"};
+        QTest::newRow("erase with a blank serial") << QStringList{"erase", "--confirm-sn", "  ", "--demo"};
+        QTest::newRow("--confirm-sn without erase") << QStringList{"reset-settings", "--confirm-sn", "01234", "--demo"};
     }
 
     void wrongUsage()
@@ -1120,6 +1150,31 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    // Checked before the port is opened: a missing port would otherwise fail with 1.
+    void wrongValueNamesItsRule_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("int") << QStringList{"settings", "set", "sound=1", "brightness= 9 "} << "brightness: a whole number from 1 to 5";
+        QTest::newRow("enum") << QStringList{"settings", "set", "lang=de"} << "lang: one of uk, en, ru";
+        QTest::newRow("bool") << QStringList{"settings", "set", "eee=yes"} << "eee: 0 or 1";
+        QTest::newRow("hundredths") << QStringList{"settings", "set", "diffbase=65536"}
+                                    << "diffbase: a whole number of hundredths of a millimetre from 0 to 65535";
+        QTest::newRow("limits") << QStringList{"settings", "set", "tolmax=400", "tolmin=401"}
+                                << "tolmin: the lower limit cannot exceed the upper one";
+        QTest::newRow("velocity") << QStringList{"speed", "set", "19999.5"} << "From 1000 to 19999 m/s.";
+        QTest::newRow("probe serial") << QStringList{"probe", "add", "1", " 100000 "} << "The probe serial number is a whole number from 0 to 99999.";
+    }
+
+    void wrongValueNamesItsRule()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const CliRun run = runCli(arguments + QStringList{"--port", "/nonexistent/tty"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(lines(run.err).value(0), QStringLiteral("velmora-cli: ") + message);
     }
 
     void helpExplainsEveryCommand_data()
@@ -1146,7 +1201,8 @@ private slots:
         QVERIFY2(run.out.startsWith(firstWord), qPrintable(run.out));
         for (const char *word : {"ports", "info", "live", "parse", "storage", "ls", "get", "export", "rm-record",
                                  "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help",
-                                 "plot", "--size", "--theme", "--lang"})
+                                 "plot", "--size", "--theme", "--lang", "speed", "probe", "settings", "clock",
+                                 "reset-settings", "erase", "--confirm-sn"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 
