@@ -399,6 +399,65 @@ struct GaugeFolder
     QStringList source() const { return {"--dir", dir.path()}; }
 };
 
+// vgsim on a pseudo-terminal, started as a user starts it; velmora-cli runs on the
+// path it prints.
+class VirtualGaugeProcess
+{
+public:
+    explicit VirtualGaugeProcess(const QStringList &options = {})
+    {
+        m_process.start(QStringLiteral(VGSIM), QStringList{"--pty"} + options);
+        if (waitForLines(m_process, 1))
+            m_path = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    ~VirtualGaugeProcess() { stop(); }
+
+    bool started() const { return !m_path.isEmpty(); }
+
+    CliRun run(const QStringList &arguments) const { return runCli(arguments + QStringList{"--port", m_path}); }
+
+    // The command's JSON output; undefined when it failed.
+    QJsonValue json(const QStringList &arguments) const
+    {
+        const CliRun result = run(arguments + QStringList{"--json"});
+        return result.exitCode == 0 ? parseJson(result.out) : QJsonValue(QJsonValue::Undefined);
+    }
+
+    // Ends vgsim as Ctrl-C would; answers its exit code.
+    int stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+QJsonObject probeList(const VirtualGaugeProcess &gauge)
+{
+    return gauge.json({"probe", "list"}).toObject();
+}
+
+QJsonObject gaugeSettings(const VirtualGaugeProcess &gauge)
+{
+    return gauge.json({"settings", "get"}).toObject();
+}
+
+// The files in the gauge's storage, over every project.
+int storedFiles(const VirtualGaugeProcess &gauge)
+{
+    int files = 0;
+    for (const QJsonValue &project : gauge.json({"storage", "ls"}).toArray())
+        files += project["metr"].toInt() + project["a"].toInt() + project["b"].toInt();
+    return files;
+}
+
 const QByteArrayList kCommandLineIdentification{"proto 2",    "proto 2",       "version",   "echo off",
                                                 "get_device", "get_serial_id", "fw_version"};
 
@@ -1084,7 +1143,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("nothing") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"erase"};
+        QTest::newRow("unknown command") << QStringList{"format"};
         QTest::newRow("unknown option") << QStringList{"ports", "--verbose"};
         QTest::newRow("info without port") << QStringList{"info"};
         QTest::newRow("live without port") << QStringList{"live", "--count", "3"};
@@ -1111,6 +1170,36 @@ private slots:
         QTest::newRow("plot size too small") << QStringList{"plot", "x.csv", "--out", "x.png", "--size", "100x50"};
         QTest::newRow("plot in an unknown theme") << QStringList{"plot", "x.csv", "--out", "x.png", "--theme", "blue"};
         QTest::newRow("theme without plot") << QStringList{"parse", "x.csv", "--theme", "dark"};
+        QTest::newRow("speed without a subcommand") << QStringList{"speed", "--demo"};
+        QTest::newRow("speed of an unknown subcommand") << QStringList{"speed", "show", "--demo"};
+        QTest::newRow("speed set without a port") << QStringList{"speed", "set", "5920"};
+        QTest::newRow("velocity below the range") << QStringList{"speed", "set", "999", "--demo"};
+        QTest::newRow("velocity above the range") << QStringList{"speed", "set", "20000", "--demo"};
+        QTest::newRow("velocity with a fraction") << QStringList{"speed", "set", "1500.5", "--demo"};
+        QTest::newRow("speed set of two velocities") << QStringList{"speed", "set", "5920", "6000", "--demo"};
+        QTest::newRow("speed select without an id") << QStringList{"speed", "select", "--demo"};
+        QTest::newRow("speed list with an operand") << QStringList{"speed", "list", "1", "--demo"};
+        QTest::newRow("probe select of a negative index") << QStringList{"probe", "select", "-1", "--demo"};
+        QTest::newRow("probe delete of letters") << QStringList{"probe", "delete", "one", "--demo"};
+        QTest::newRow("probe serial above the range") << QStringList{"probe", "add", "1", "100000", "--demo"};
+        QTest::newRow("probe serial of letters") << QStringList{"probe", "add", "1", "abc", "--demo"};
+        QTest::newRow("probe add without a serial") << QStringList{"probe", "add", "1", "--demo"};
+        QTest::newRow("probe type of letters") << QStringList{"probe", "add", "P111", "5", "--demo"};
+        QTest::newRow("settings set without changes") << QStringList{"settings", "set", "--demo"};
+        QTest::newRow("setting without a value") << QStringList{"settings", "set", "brightness", "--demo"};
+        QTest::newRow("setting without a key") << QStringList{"settings", "set", "=3", "--demo"};
+        QTest::newRow("unknown setting") << QStringList{"settings", "set", "contrast=3", "--demo"};
+        QTest::newRow("setting out of its range") << QStringList{"settings", "set", "brightness=6", "--demo"};
+        QTest::newRow("setting not in its list") << QStringList{"settings", "set", "lang=de", "--demo"};
+        QTest::newRow("bool setting of 2") << QStringList{"settings", "set", "sound=2", "--demo"};
+        QTest::newRow("negative setting") << QStringList{"settings", "set", "tolmin=-1", "--demo"};
+        QTest::newRow("limits crossed") << QStringList{"settings", "set", "tolmin=500", "tolmax=400", "--demo"};
+        QTest::newRow("setting given twice") << QStringList{"settings", "set", "sound=1", "sound=0", "--demo"};
+        QTest::newRow("clock without a subcommand") << QStringList{"clock", "--demo"};
+        QTest::newRow("reset-settings with an operand") << QStringList{"reset-settings", "all", "--demo"};
+        QTest::newRow("erase without --confirm-sn") << QStringList{"erase", "--demo"};
+        QTest::newRow("erase with a blank serial") << QStringList{"erase", "--confirm-sn", "  ", "--demo"};
+        QTest::newRow("--confirm-sn without erase") << QStringList{"reset-settings", "--confirm-sn", "01234", "--demo"};
     }
 
     void wrongUsage()
@@ -1120,6 +1209,31 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    // Checked before the port is opened: a missing port would otherwise fail with 1.
+    void wrongValueNamesItsRule_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("int") << QStringList{"settings", "set", "sound=1", "brightness= 9 "} << "brightness: a whole number from 1 to 5";
+        QTest::newRow("enum") << QStringList{"settings", "set", "lang=de"} << "lang: one of uk, en, ru";
+        QTest::newRow("bool") << QStringList{"settings", "set", "eee=yes"} << "eee: 0 or 1";
+        QTest::newRow("hundredths") << QStringList{"settings", "set", "diffbase=65536"}
+                                    << "diffbase: a whole number of hundredths of a millimetre from 0 to 65535";
+        QTest::newRow("limits") << QStringList{"settings", "set", "tolmax=400", "tolmin=401"}
+                                << "tolmin: the lower limit cannot exceed the upper one";
+        QTest::newRow("velocity") << QStringList{"speed", "set", "19999.5"} << "From 1000 to 19999 m/s.";
+        QTest::newRow("probe serial") << QStringList{"probe", "add", "1", " 100000 "} << "The probe serial number is a whole number from 0 to 99999.";
+    }
+
+    void wrongValueNamesItsRule()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const CliRun run = runCli(arguments + QStringList{"--port", "/nonexistent/tty"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(lines(run.err).value(0), QStringLiteral("velmora-cli: ") + message);
     }
 
     void helpExplainsEveryCommand_data()
@@ -1146,7 +1260,8 @@ private slots:
         QVERIFY2(run.out.startsWith(firstWord), qPrintable(run.out));
         for (const char *word : {"ports", "info", "live", "parse", "storage", "ls", "get", "export", "rm-record",
                                  "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help",
-                                 "plot", "--size", "--theme", "--lang"})
+                                 "plot", "--size", "--theme", "--lang", "speed", "probe", "settings", "clock",
+                                 "reset-settings", "erase", "--confirm-sn"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 
@@ -1166,12 +1281,10 @@ private slots:
         QFETCH(QString, firmware);
         QFETCH(QString, mode);
         QFETCH(int, protocol);
-        QProcess vgsim;
-        vgsim.start(QStringLiteral(VGSIM), {"--pty", "--firmware", firmware, "--rate", "100"});
-        QVERIFY(waitForLines(vgsim, 1));
-        const QString path = QString::fromUtf8(vgsim.readLine()).trimmed();
+        VirtualGaugeProcess vgsim({"--firmware", firmware, "--rate", "100"});
+        QVERIFY(vgsim.started());
 
-        const CliRun info = runCli({"info", "--port", path, "--json"});
+        const CliRun info = vgsim.run({"info", "--json"});
         QCOMPARE(info.err, QString());
         QCOMPARE(info.exitCode, 0);
         const QJsonObject identity = QJsonDocument::fromJson(info.out.toUtf8()).object();
@@ -1179,14 +1292,154 @@ private slots:
         QCOMPARE(identity.value("protocol").toInt(), protocol);
 
         if (mode == QLatin1String("app")) {
-            const CliRun live = runCli({"live", "--port", path, "--count", "20"});
+            const CliRun live = vgsim.run({"live", "--count", "20"});
             QVERIFY2(live.err.startsWith(QLatin1String("Readings: ")), qPrintable(live.err));
             QCOMPARE(live.exitCode, 0);
             QCOMPARE(lines(live.out).size(), 20);
         }
-        vgsim.terminate();
-        QVERIFY(vgsim.waitForFinished(5000));
-        QCOMPARE(vgsim.exitCode(), 0);
+        QCOMPARE(vgsim.stop(), 0);
+    }
+
+    // A typed velocity has no entry; a selected entry is the velocity in use.
+    void speedSetAndSelect()
+    {
+        VirtualGaugeProcess gauge;
+        QVERIFY(gauge.started());
+        QCOMPARE(gauge.json({"speed", "set", " 6100 "}), QJsonValue(QJsonObject{{"v", 6100}}));
+        QCOMPARE(gauge.json({"speed", "get"}), QJsonValue(QJsonObject{{"v", 6100}}));
+
+        const QJsonArray list = gauge.json({"speed", "list"}).toArray();
+        QVERIFY(list.size() > 10);
+        const QJsonObject entry = list.last().toObject();
+        const QJsonObject selected{{"id", entry["id"]}, {"v", entry["v"]}, {"name", entry["name"]}, {"cat", entry["cat"]}};
+        QCOMPARE(gauge.json({"speed", "select", entry["id"].toString()}), QJsonValue(selected));
+        QCOMPARE(gauge.json({"speed", "get"}), QJsonValue(selected));
+        QVERIFY(gauge.json({"speed", "list"}).toArray().last()["current"].toBool());
+
+        const CliRun unknown = gauge.run({"speed", "select", "99999"});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.contains(QLatin1String("no entry 99999")), qPrintable(unknown.err));
+        QCOMPARE(gauge.json({"speed", "get"}), QJsonValue(selected));
+    }
+
+    // Added up to the gauge's 20, the 21st refused by the gauge; deleted and selected by index.
+    void probesAddSelectDelete()
+    {
+        VirtualGaugeProcess gauge;
+        QVERIFY(gauge.started());
+        const QJsonObject before = probeList(gauge);
+        const qsizetype seeded = before["probes"].toArray().size();
+        QVERIFY(seeded > 0 && seeded < 20);
+        const QString type = QString::number(before["templates"].toArray().first()["type"].toInt());
+
+        const QJsonArray added = gauge.json({"probe", "add", type, " 777 "})["probes"].toArray();
+        QCOMPARE(added.size(), seeded + 1);
+        QCOMPARE(added.last()["sn"].toInt(), 777);
+        QCOMPARE(added.last()["type"].toInt(), type.toInt());
+        for (qsizetype n = seeded + 1; n < 20; ++n)
+            QCOMPARE(gauge.run({"probe", "add", type, QString::number(n)}).exitCode, 0);
+        const CliRun full = gauge.run({"probe", "add", type, "21"});
+        QCOMPARE(full.exitCode, 1);
+        QCOMPARE(full.err.trimmed(), QStringLiteral("The probe list is full (20). Delete one to add another."));
+        QCOMPARE(probeList(gauge)["probes"].toArray().size(), 20);
+
+        const QJsonArray left = gauge.json({"probe", "delete", "0"})["probes"].toArray();
+        QCOMPARE(left.size(), 19);
+        QCOMPARE(left.first()["sn"], before["probes"].toArray().at(1)["sn"]);
+        const QJsonArray current = gauge.json({"probe", "select", "18"})["probes"].toArray();
+        QVERIFY(current.last()["current"].toBool());
+        QCOMPARE(gauge.run({"probe", "delete", "19"}).exitCode, 1);
+        QCOMPARE(gauge.run({"probe", "add", "999", "1"}).exitCode, 1);
+        QCOMPARE(probeList(gauge)["probes"].toArray().size(), 19);
+    }
+
+    // Valid changes are written, the limits in an order the gauge takes one at a time;
+    // a bad value or limits that cross the gauge's own are wrong usage and send nothing.
+    void settingsChecksAndWrites()
+    {
+        VirtualGaugeProcess gauge;
+        QVERIFY(gauge.started());
+        const QJsonObject written = gauge.json({"settings", "set", "brightness= 4", " lang =en"}).toObject();
+        QCOMPARE(written["brightness"].toString(), QStringLiteral("4"));
+        QCOMPARE(written["lang"].toString(), QStringLiteral("en"));
+
+        // Above the upper limit now, so the new upper limit goes first.
+        const QJsonObject raised = gauge.json({"settings", "set", "tolmin=1500", "tolmax=2000"}).toObject();
+        QCOMPARE(raised["tolmin"].toString(), QStringLiteral("1500"));
+        QCOMPARE(raised["tolmax"].toString(), QStringLiteral("2000"));
+        const QJsonObject stored = gaugeSettings(gauge);
+        QCOMPARE(stored, raised);
+
+        const CliRun bad = gauge.run({"settings", "set", "sound=0", "brightness=6"});
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.startsWith(QLatin1String("velmora-cli: brightness: a whole number from 1 to 5")), qPrintable(bad.err));
+        const CliRun crossed = gauge.run({"settings", "set", "sound=0", "tolmin=2500"});
+        QCOMPARE(crossed.exitCode, 2);
+        QVERIFY2(crossed.err.startsWith(QLatin1String("velmora-cli: tolmin: the lower limit cannot exceed the upper one")), qPrintable(crossed.err));
+        QCOMPARE(gaugeSettings(gauge), stored);
+    }
+
+    void settingRefusedByTheGauge()
+    {
+        VirtualGaugeProcess gauge({"--usb-drive"});
+        QVERIFY(gauge.started());
+        const QJsonObject before = gaugeSettings(gauge);
+        const CliRun refused = gauge.run({"settings", "set", "sound=0"});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err.trimmed(), QStringLiteral("sound: The device storage is open on the PC — changes are blocked."));
+        QCOMPARE(gaugeSettings(gauge), before);
+    }
+
+    // Set to the PC's time, the gauge then reports it; a command-line gauge is set but not read.
+    void clockSetThenGet()
+    {
+        VirtualGaugeProcess gauge;
+        QVERIFY(gauge.started());
+        const QJsonObject set = gauge.json({"clock", "set"}).toObject();
+        const auto time = [](const QJsonValue &value) { return QDateTime::fromString(value.toString(), Qt::ISODate); };
+        QVERIFY(time(set["sent"]).isValid());
+        QVERIFY(qAbs(time(set["sent"]).secsTo(time(set["pcTime"]))) <= 1);
+        QVERIFY(qAbs(time(set["sent"]).secsTo(time(set["time"]))) <= 1);
+        const QJsonObject read = gauge.json({"clock", "get"}).toObject();
+        QVERIFY(qAbs(time(read["time"]).secsTo(time(read["pcTime"]))) <= 1);
+
+        VirtualGaugeProcess commandLine({"--firmware", "v1"});
+        QVERIFY(commandLine.started());
+        QVERIFY(commandLine.json({"clock", "set"})["sent"].isString());
+        QCOMPARE(commandLine.run({"clock", "get"}).exitCode, 1);
+        QCOMPARE(commandLine.run({"settings", "get"}).exitCode, 1);
+    }
+
+    void resetSettingsRestoresTheDefaults()
+    {
+        VirtualGaugeProcess gauge;
+        QVERIFY(gauge.started());
+        const QJsonObject defaults = gaugeSettings(gauge);
+        QVERIFY(gauge.json({"settings", "set", "brightness=5", "sound=0"}).isObject());
+        const CliRun reset = gauge.run({"reset-settings"});
+        QCOMPARE(reset.exitCode, 0);
+        QCOMPARE(reset.out.trimmed(), QStringLiteral("Settings have been reset."));
+        QCOMPARE(gaugeSettings(gauge), defaults);
+    }
+
+    // Only with the gauge's serial number; a gauge whose storage is open as a USB drive
+    // refuses to erase until the drive is switched off, which the command does first.
+    void eraseNeedsTheSerialNumber()
+    {
+        VirtualGaugeProcess gauge({"--usb-drive", "--serial", "04711"});
+        QVERIFY(gauge.started());
+        const int files = storedFiles(gauge);
+        QVERIFY(files > 0);
+        const CliRun wrong = gauge.run({"erase", "--confirm-sn", "01234"});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY2(wrong.err.startsWith(QLatin1String("velmora-cli: The serial number does not match.")), qPrintable(wrong.err));
+        QCOMPARE(storedFiles(gauge), files);
+
+        const CliRun erased = gauge.run({"erase", "--confirm-sn", " 04711 "});
+        QCOMPARE(erased.err, QString());
+        QCOMPARE(erased.exitCode, 0);
+        QCOMPARE(erased.out.trimmed(), QStringLiteral("The device memory has been erased."));
+        QCOMPARE(storedFiles(gauge), 0);
     }
 
     void demoGaugeNeedsNoPort()

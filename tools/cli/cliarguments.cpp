@@ -1,6 +1,8 @@
 #include "cliarguments.h"
 
 #include "localization.h"
+#include "paramsstore.h"
+#include "settingkeys.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,11 +10,21 @@
 
 namespace {
 
-const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"), QStringLiteral("live"),
-                            QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot")};
+const QStringList kCommands{QStringLiteral("ports"),    QStringLiteral("info"),           QStringLiteral("live"),
+                            QStringLiteral("parse"),    QStringLiteral("storage"),        QStringLiteral("plot"),
+                            QStringLiteral("speed"),    QStringLiteral("probe"),          QStringLiteral("settings"),
+                            QStringLiteral("clock"),    QStringLiteral("reset-settings"), QStringLiteral("erase")};
 const QStringList kStorageCommands{QStringLiteral("ls"), QStringLiteral("get"), QStringLiteral("export"),
                                    QStringLiteral("rm-record")};
-const QStringList kWithOperands{QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot")};
+// The gauge's parameters, settings and clock, each with subcommands.
+const QMap<QString, QStringList> kGaugeSubcommands{
+    {QStringLiteral("speed"), {QStringLiteral("list"), QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("select")}},
+    {QStringLiteral("probe"), {QStringLiteral("list"), QStringLiteral("select"), QStringLiteral("add"), QStringLiteral("delete")}},
+    {QStringLiteral("settings"), {QStringLiteral("get"), QStringLiteral("set")}},
+    {QStringLiteral("clock"), {QStringLiteral("get"), QStringLiteral("set")}},
+};
+const QStringList kWithOperands{QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot"), QStringLiteral("speed"),
+                                QStringLiteral("probe"), QStringLiteral("settings"), QStringLiteral("clock")};
 const QStringList kKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
 [[noreturn]] void fail(const QString &message)
@@ -118,6 +130,88 @@ void checkStorage(CliArguments &parsed)
         failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--count")}, {QStringLiteral("command"), commandName(parsed)}});
 }
 
+// A whole number of at least 0, spaces around it allowed, as decimal digits.
+QString wholeOperand(const QString &text, const char *key)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        failKey(key);
+    return QString::number(value);
+}
+
+// What a value of the key must be, for messages.
+QString settingRule(const SettingKey &row)
+{
+    const QVariantMap range{{QStringLiteral("min"), row.min}, {QStringLiteral("max"), row.max}};
+    switch (row.kind) {
+    case SettingKey::Kind::Enum:
+        return translate(QStringLiteral("cli.rule.enum"), {{QStringLiteral("values"), row.values.join(QStringLiteral(", "))}});
+    case SettingKey::Kind::Bool:
+        return translate(QStringLiteral("cli.rule.bool"));
+    case SettingKey::Kind::Int:
+        break;
+    }
+    return translate(row.control == SettingKey::Control::Millimetres ? QStringLiteral("cli.rule.hundredths") : QStringLiteral("cli.rule.int"), range);
+}
+
+// KEY=VALUE operands, each key once.
+QList<std::pair<QString, QString>> settingChanges(const QStringList &operands)
+{
+    QList<std::pair<QString, QString>> changes;
+    QStringList keys;
+    for (const QString &operand : operands) {
+        const qsizetype equals = operand.indexOf(QLatin1Char('='));
+        const QString key = operand.left(equals).trimmed();
+        if (equals < 0 || key.isEmpty())
+            failKey("cli.err.settingForm", {{QStringLiteral("argument"), operand}});
+        if (keys.contains(key))
+            failKey("cli.err.settingTwice", {{QStringLiteral("key"), key}});
+        keys.append(key);
+        changes.append({key, operand.mid(equals + 1).trimmed()});
+    }
+    if (const std::optional<QString> problem = CliArguments::settingsProblem(changes, {}))
+        fail(*problem);
+    return changes;
+}
+
+// The subcommand and its operands of speed, probe, settings and clock.
+void checkGaugeCommand(CliArguments &parsed)
+{
+    const QStringList &allowed = kGaugeSubcommands[parsed.command];
+    if (parsed.operands.isEmpty() || !allowed.contains(parsed.operands.first()))
+        failKey("cli.err.subcommand", {{QStringLiteral("command"), parsed.command}, {QStringLiteral("allowed"), allowed.join(QLatin1Char('|'))}});
+    parsed.subcommand = parsed.operands.takeFirst();
+    const QString &sub = parsed.subcommand;
+    QStringList &operands = parsed.operands;
+    if (sub == QLatin1String("set") && parsed.command == QLatin1String("settings")) {
+        requireOperands(parsed, 1, 1 << 20);
+        parsed.settings = settingChanges(operands);
+    } else if (sub == QLatin1String("set") && parsed.command == QLatin1String("speed")) {
+        requireOperands(parsed, 1, 1);
+        const std::optional<int> velocity = ParamsStore::readVelocity(operands[0]);
+        if (!velocity)
+            failKey("speed.range", {{QStringLiteral("min"), ParamsStore::kMinVelocity}, {QStringLiteral("max"), ParamsStore::kMaxVelocity}});
+        operands[0] = QString::number(*velocity);
+    } else if (sub == QLatin1String("select")) {
+        requireOperands(parsed, 1, 1);
+        if (parsed.command == QLatin1String("probe"))
+            operands[0] = wholeOperand(operands[0], "cli.err.index");
+    } else if (sub == QLatin1String("delete")) {
+        requireOperands(parsed, 1, 1);
+        operands[0] = wholeOperand(operands[0], "cli.err.index");
+    } else if (sub == QLatin1String("add")) {
+        requireOperands(parsed, 2, 2);
+        operands[0] = wholeOperand(operands[0], "cli.err.probeType");
+        const std::optional<int> serial = ParamsStore::readProbeSerial(operands[1]);
+        if (!serial)
+            failKey("probe.snInvalid", {{QStringLiteral("max"), ParamsStore::kMaxProbeSerial}});
+        operands[1] = QString::number(*serial);
+    } else {
+        requireOperands(parsed, 0, 0);
+    }
+}
+
 CliArguments checkPlot(CliArguments &parsed)
 {
     requireOperands(parsed, 1, 1);
@@ -158,6 +252,8 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             parsed.out = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--record")) {
             parsed.record = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--confirm-sn")) {
+            parsed.confirmSn = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--out-dir")) {
             parsed.outDir = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--kind")) {
@@ -182,7 +278,7 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         } else if (!parsed.command.isEmpty() && kWithOperands.contains(parsed.command)) {
             parsed.operands.append(argument);
             // A name that is not valid in the system's encoding opens only as its own bytes.
-            if (parsed.command != QLatin1String("storage"))
+            if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("plot"))
                 parsed.file = native[i];
         } else {
             failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
@@ -221,7 +317,34 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         failKey("cli.err.needsPort", {{QStringLiteral("command"), parsed.command}});
     if (parsed.count && parsed.command != QLatin1String("live"))
         failKey("cli.err.countWithLive");
+    const bool erase = parsed.command == QLatin1String("erase");
+    if (!parsed.confirmSn.isNull() && !erase)
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--confirm-sn")}, {QStringLiteral("command"), parsed.command}});
+    if (erase && parsed.confirmSn.trimmed().isEmpty())
+        failKey("cli.err.needsConfirmSn");
+    if (kGaugeSubcommands.contains(parsed.command))
+        checkGaugeCommand(parsed);
     return parsed;
+}
+
+std::optional<QString> CliArguments::settingsProblem(const QList<std::pair<QString, QString>> &changes, const QVariantMap &current)
+{
+    QVariantMap changed;
+    for (const auto &[key, value] : changes)
+        changed.insert(key, value);
+    const std::optional<QString> key = checkSettings(changed, current);
+    if (!key)
+        return std::nullopt;
+    const SettingKey *row = findSettingKey(*key);
+    if (!row) {
+        QStringList keys;
+        for (const SettingKey &known : settingKeys())
+            keys.append(known.key);
+        return translate(QStringLiteral("cli.err.settingKey"), {{QStringLiteral("key"), *key}, {QStringLiteral("keys"), keys.join(QStringLiteral(", "))}});
+    }
+    // A valid value that checkSettings still reports puts the limits in the wrong order.
+    const QString rule = isValidSetting(*key, changed.value(*key).toString()) ? translate(QStringLiteral("cli.rule.order")) : settingRule(*row);
+    return translate(QStringLiteral("cli.err.setting"), {{QStringLiteral("key"), *key}, {QStringLiteral("reason"), rule}});
 }
 
 QString CliArguments::usage()

@@ -4,14 +4,22 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 // What the command line asked for.
 struct CliArguments
 {
-    QString command; // "ports", "info", "live", "parse", "storage", "plot"; empty with --help
-    QString subcommand; // storage: "ls", "get", "export", "rm-record"
-    QStringList operands; // what follows the command (and the storage subcommand)
+    // "ports", "info", "live", "parse", "storage", "plot", "speed", "probe", "settings",
+    // "clock", "reset-settings", "erase"; empty with --help
+    QString command;
+    // storage: "ls", "get", "export", "rm-record"; speed: "list", "get", "set", "select";
+    // probe: "list", "select", "add", "delete"; settings and clock: "get", "set"
+    QString subcommand;
+    // What follows the command (and its subcommand); numbers as decimal digits, trimmed.
+    QStringList operands;
+    // settings set: the changes in the order given, values trimmed.
+    QList<std::pair<QString, QString>> settings;
     QByteArray file;      // parse, plot: the file as the system names it, any bytes
     QString port;
     bool demo = false; // the built-in demo gauge instead of a port
@@ -25,6 +33,7 @@ struct CliArguments
     QSize size;       // plot: the image in pixels; empty for the chart's own
     bool dark = false; // plot: the dark theme
     QString lang;      // plot: the interface language of the chart's texts
+    QString confirmSn; // erase: the gauge's serial number as typed
     bool json = false;
     bool help = false;
 
@@ -32,4 +41,7 @@ struct CliArguments
     // Throws std::invalid_argument with a usage message for a wrong command line.
     static CliArguments parse(const QByteArrayList &arguments);
     static QString usage();
+    // Nothing when the settings with `changes` laid over `current` pass the key
+    // table's checks, else "key: rule" for the first that does not.
+    static std::optional<QString> settingsProblem(const QList<std::pair<QString, QString>> &changes, const QVariantMap &current);
 };

@@ -5,6 +5,7 @@
 #include "format.h"
 #include "localization.h"
 #include "pointsfile.h"
+#include "settingkeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -658,6 +659,67 @@ void CliOutput::files(const QList<std::pair<QString, FileEntry>> &files, bool sh
             row.removeAt(1);
     }
     printTable(rows);
+}
+
+void CliOutput::record(const QJsonObject &object) const
+{
+    if (m_json)
+        printJson(object);
+    else
+        printFields(object);
+}
+
+void CliOutput::speeds(const QVariantList &speeds) const
+{
+    if (m_json) {
+        printJson(QJsonArray::fromVariantList(speeds));
+        return;
+    }
+    QList<QStringList> rows{{" ", "id", "cat", "v", "name"}};
+    for (const QVariant &entry : speeds) {
+        const QVariantMap row = entry.toMap();
+        rows.append({row.value(QStringLiteral("current")).toBool() ? QStringLiteral("*") : QStringLiteral(" "),
+                     row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("cat")).toString(),
+                     row.value(QStringLiteral("v")).toString(), row.value(QStringLiteral("name")).toString()});
+    }
+    printTable(rows);
+}
+
+void CliOutput::probes(const QVariantList &probes, const QVariantList &templates) const
+{
+    if (m_json) {
+        printJson(QJsonObject{{"probes", QJsonArray::fromVariantList(probes)}, {"templates", QJsonArray::fromVariantList(templates)}});
+        return;
+    }
+    QList<QStringList> rows{{" ", "idx", "type", "sn", "level", "name"}};
+    for (const QVariant &entry : probes) {
+        const QVariantMap row = entry.toMap();
+        rows.append({row.value(QStringLiteral("current")).toBool() ? QStringLiteral("*") : QStringLiteral(" "),
+                     row.value(QStringLiteral("idx")).toString(), row.value(QStringLiteral("type")).toString(),
+                     row.value(QStringLiteral("sn")).toString(), row.value(QStringLiteral("level")).toString(),
+                     row.value(QStringLiteral("name")).toString()});
+    }
+    printTable(rows);
+    printLine(QString());
+    QList<QStringList> kinds{{"type", "ee", "template"}};
+    for (const QVariant &entry : templates) {
+        const QVariantMap row = entry.toMap();
+        kinds.append({row.value(QStringLiteral("type")).toString(), row.value(QStringLiteral("ee")).toBool() ? QStringLiteral("1") : QStringLiteral("0"),
+                      row.value(QStringLiteral("name")).toString()});
+    }
+    printTable(kinds);
+}
+
+void CliOutput::settings(const QVariantMap &settings) const
+{
+    if (m_json) {
+        printJson(QJsonObject::fromVariantMap(settings));
+        return;
+    }
+    for (const SettingKey &row : settingKeys()) {
+        if (settings.contains(row.key))
+            printLine(row.key.leftJustified(12) + settings.value(row.key).toString());
+    }
 }
 
 void CliOutput::result(const QJsonObject &object, const QString &text) const

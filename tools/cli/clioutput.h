@@ -41,6 +41,14 @@ public:
     void projects(const QList<ProjectEntry> &projects) const;
     // Files of one section, or of several when each is marked with its kind.
     void files(const QList<std::pair<QString, FileEntry>> &files, bool showKind) const;
+    // One record: JSON, else a "name  value" line per field.
+    void record(const QJsonObject &object) const;
+    // The gauge's velocity list, its entries as the parameters' store gives them.
+    void speeds(const QVariantList &speeds) const;
+    // The gauge's probes and the templates they are added from.
+    void probes(const QVariantList &probes, const QVariantList &templates) const;
+    // The gauge's settings, in the key table's order.
+    void settings(const QVariantMap &settings) const;
     // The outcome of a storage change: `object` as JSON, else `text`.
     void result(const QJsonObject &object, const QString &text) const;
     // A file's parse warnings on standard error, a line each, shown safely.

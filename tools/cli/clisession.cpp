@@ -22,6 +22,7 @@
 #include "pointsfile.h"
 #include "storagenames.h"
 #include "oserrortext.h"
+#include "paramscommands.h"
 #include "protocoldetection.h"
 #include "regularfileread.h"
 #include "savefiles.h"
@@ -123,8 +124,10 @@ QCoro::Task<> CliSession::run()
         co_await storage();
     else if (m_arguments.command == QLatin1String("plot"))
         co_await plot();
-    else
+    else if (m_arguments.command == QLatin1String("live"))
         co_await live();
+    else
+        co_await ParamsCommands(m_clock, m_arguments, m_output).run(gaugeTransport());
 }
 
 void CliSession::interrupt()

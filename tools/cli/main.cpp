@@ -6,6 +6,7 @@
 #include "serialcommands.h"
 #include "serialstate.h"
 #include "terminationsignals.h"
+#include "usageerror.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,11 +24,19 @@ void printError(const QString &text)
     std::fputs(qUtf8Printable(text + QLatin1Char('\n')), stderr);
 }
 
+void printUsageError(const QString &text)
+{
+    printError(QStringLiteral("velmora-cli: %1\n%2").arg(text, translate(QStringLiteral("cli.tryHelp"))));
+}
+
 // The exit status of a failed command, with its message on standard error.
 int reportFailure(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const UsageError &e) {
+        printUsageError(e.message());
+        return WrongUsage;
     } catch (const DisconnectedError &e) {
         // A lost link: the port's own reason says more than the closed connection.
         printError(e.cause() ? QStringLiteral("%1: %2").arg(e.message(), *e.cause()) : e.message());
@@ -84,7 +93,7 @@ int main(int argc, char *argv[])
     try {
         arguments = CliArguments::parse(QByteArrayList(argv, argv + argc));
     } catch (const std::invalid_argument &e) {
-        printError(QStringLiteral("velmora-cli: %1\n%2").arg(QString::fromUtf8(e.what()), translate(QStringLiteral("cli.tryHelp"))));
+        printUsageError(QString::fromUtf8(e.what()));
         return WrongUsage;
     }
     if (arguments.help) {

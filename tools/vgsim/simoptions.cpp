@@ -104,6 +104,7 @@ SimOptions SimOptions::parse(const QStringList &arguments)
         {QStringLiteral("--crlf"), [&] { o.crlf = true; }},
         {QStringLiteral("--events-between-rows"), [&] { o.eventsBetweenRows = true; }},
         {QStringLiteral("--memory-screen"), [&] { o.memoryScreenOpen = true; }},
+        {QStringLiteral("--usb-drive"), [&] { o.usbDriveOn = true; }},
     };
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {

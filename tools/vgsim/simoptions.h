@@ -33,6 +33,7 @@ struct SimOptions
     bool eventsBetweenRows = false;        // an event between the rows of every multi-row answer
     std::optional<int> lateAnswerMs;       // answers come this late
     bool memoryScreenOpen = false;         // storage requests answer "busy ui"
+    bool usbDriveOn = false;               // the storage starts open to the PC as a USB drive
 
     // Parses command-line switches (without the program name). Throws
     // std::invalid_argument with a message for a wrong switch or value.

@@ -64,6 +64,7 @@ VirtualGauge::Private::Private(Clock &clock_, SimOptions options_)
     echo = mode != Mode::Bootloader;
     busyProbesLeft = options.busyProbes;
     memoryScreen = options.memoryScreenOpen;
+    msc = options.usbDriveOn;
     accessory = options.accessory;
 
     timeBase = QDateTime::currentDateTime();
