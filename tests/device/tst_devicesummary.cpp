@@ -1,12 +1,8 @@
 // The device badge's and details panel's texts: the rules over hand-made records,
 // and the summary following a virtual gauge's connection, in virtual time.
-#include "connectionmanager.h"
+#include "gaugeconnection.h"
 #include "devicesummary.h"
 #include "localization.h"
-#include "loopbacktransport.h"
-#include "protocoldetection.h"
-#include "virtualclock.h"
-#include "virtualgauge.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,29 +55,24 @@ DeviceInfo v2Info()
 struct Rig
 {
     explicit Rig(SimOptions options = {})
-        : connection(
-              clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-              [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
+        : link(std::move(options))
         , summary(connection)
-        , gauge(std::make_shared<VirtualGauge>(clock, options))
     {
-        clock.run(connection.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
         settle();
     }
 
-    ~Rig() { clock.run(connection.disconnect()); }
-
     // Lets the manager read what the gauge sent.
-    void settle() { clock.run(clock.sleep(100)); }
+    void settle() { link.settle(); }
 
     QVariantMap badge() const { return summary.badge().toMap(); }
     QVariantMap battery() const { return badge().value("battery").toMap(); }
     QVariantMap accessory() const { return badge().value("accessory").toMap(); }
 
-    VirtualClock clock;
-    ConnectionManager connection;
+    GaugeConnection link;
+    VirtualClock &clock = link.clock;
+    ConnectionManager &connection = link.connection;
+    std::shared_ptr<VirtualGauge> &gauge = link.gauge;
     DeviceSummary summary;
-    std::shared_ptr<VirtualGauge> gauge;
 };
 
 } // namespace

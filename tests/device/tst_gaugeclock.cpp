@@ -1,33 +1,11 @@
 // Setting the gauge's clock to the PC's against the in-process virtual gauge, in virtual time.
 #include "apperror.h"
-#include "connectionmanager.h"
 #include "gaugeclock.h"
-#include "loopbacktransport.h"
-#include "protocoldetection.h"
-#include "virtualclock.h"
-#include "virtualgauge.h"
+#include "gaugeconnection.h"
 
 #include <QTest>
 
 namespace {
-
-struct Rig
-{
-    Rig()
-        : connection(
-              clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-              [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
-        , gauge(std::make_shared<VirtualGauge>(clock, SimOptions{}))
-    {
-        clock.run(connection.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
-    }
-
-    ~Rig() { clock.run(connection.disconnect()); }
-
-    VirtualClock clock;
-    ConnectionManager connection;
-    std::shared_ptr<VirtualGauge> gauge;
-};
 
 QDateTime at(const char *text)
 {
@@ -63,7 +41,7 @@ private slots:
         QFETCH(QDateTime, pcStart);
         QFETCH(QDateTime, pcAtSending);
         QFETCH(QDateTime, sent);
-        Rig rig;
+        GaugeConnection rig;
         const qint64 start = rig.clock.now();
         QDateTime lastRead;
         const WallClock pcNow = [&] { return lastRead = pcStart.addMSecs(rig.clock.now() - start); };
@@ -76,7 +54,7 @@ private slots:
 
     void failsWithoutAConnection()
     {
-        Rig rig;
+        GaugeConnection rig;
         rig.clock.run(rig.connection.disconnect());
         const WallClock pcNow = [] { return at("2026-03-11 10:15:30.000"); };
         QVERIFY_THROWS_EXCEPTION(AppError, rig.clock.run(setGaugeClockToPc(rig.connection, rig.clock, pcNow)));

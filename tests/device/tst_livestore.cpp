@@ -1,14 +1,10 @@
 // The live page's store against the in-process virtual gauge, with the real
 // export commands and scripted save dialogs, in virtual time.
 #include "commandharness.h"
-#include "connectionmanager.h"
+#include "gaugeconnection.h"
 #include "livestore.h"
 #include "localization.h"
-#include "loopbacktransport.h"
-#include "protocoldetection.h"
 #include "python.h"
-#include "virtualclock.h"
-#include "virtualgauge.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -19,22 +15,21 @@
 
 namespace {
 
+SimOptions streaming()
+{
+    SimOptions options;
+    options.liveRate = 20;
+    return options;
+}
+
 struct Rig
 {
     Rig()
-        : connection(
-              clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-              [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
+        : link(streaming())
         , store(connection, host.commands())
     {
         QDir().mkpath(host.path(QStringLiteral("out")));
-        SimOptions options;
-        options.liveRate = 20;
-        gauge = std::make_shared<VirtualGauge>(clock, options);
-        clock.run(connection.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
     }
-
-    ~Rig() { clock.run(connection.disconnect()); }
 
     // Lets the gauge stream for a while.
     void wait(qint64 ms) { clock.run(clock.sleep(ms)); }
@@ -48,10 +43,11 @@ struct Rig
     QStringList savedFiles() const { return QDir(host.path(QStringLiteral("out"))).entryList(QDir::Files); }
 
     CommandHarness host;
-    VirtualClock clock;
-    ConnectionManager connection;
+    GaugeConnection link;
+    VirtualClock &clock = link.clock;
+    ConnectionManager &connection = link.connection;
+    std::shared_ptr<VirtualGauge> &gauge = link.gauge;
     LiveStore store;
-    std::shared_ptr<VirtualGauge> gauge;
 };
 
 } // namespace

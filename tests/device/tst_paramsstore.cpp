@@ -1,12 +1,9 @@
 // The parameters' store against the in-process virtual gauge, in virtual time.
-#include "connectionmanager.h"
+#include "gaugeconnection.h"
 #include "keyvaluestore.h"
 #include "localization.h"
 #include "loopbacktransport.h"
 #include "paramsstore.h"
-#include "protocoldetection.h"
-#include "virtualclock.h"
-#include "virtualgauge.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,18 +48,12 @@ struct Rig
 {
     Rig()
         : settings(dir.filePath(QStringLiteral("settings.ini")))
-        , connection(
-              clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-              [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
+        , link({}, [this](std::shared_ptr<VirtualGauge> gauge) -> TransportPtr {
+            return std::make_shared<RecordingTransport>(std::move(gauge), requests, pullAt);
+        })
         , store(connection, &settings)
-        , gauge(std::make_shared<VirtualGauge>(clock, SimOptions{}))
     {
-        connect();
     }
-
-    ~Rig() { clock.run(connection.disconnect()); }
-
-    void connect() { clock.run(connection.connect(std::make_shared<RecordingTransport>(gauge, requests, pullAt))); }
 
     // Loads, and forgets the requests made so far.
     void load()
@@ -97,12 +88,13 @@ struct Rig
 
     QTemporaryDir dir;
     KeyValueStore settings;
-    VirtualClock clock;
-    ConnectionManager connection;
-    ParamsStore store;
-    std::shared_ptr<VirtualGauge> gauge;
     QStringList requests;
     QString pullAt;
+    GaugeConnection link;
+    VirtualClock &clock = link.clock;
+    ConnectionManager &connection = link.connection;
+    std::shared_ptr<VirtualGauge> &gauge = link.gauge;
+    ParamsStore store;
 };
 
 const QStringList kReadOrder{QStringLiteral("speed_list"), QStringLiteral("speed_get"), QStringLiteral("probe_templates"),
@@ -419,7 +411,7 @@ private slots:
         QVERIFY(!rig.store.canSpeed());
         QVERIFY(!rig.run(rig.store.setSpeed(5000)));
 
-        rig.connect();
+        rig.link.connect();
         QVERIFY(!rig.store.loaded());
         QVERIFY(rig.store.speedRows().isEmpty());
         rig.clock.run(rig.store.ensure());

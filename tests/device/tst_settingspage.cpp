@@ -1,16 +1,12 @@
 // The settings page's clock card and dangerous actions against the in-process
 // virtual gauge, in virtual time.
 #include "clockstore.h"
-#include "connectionmanager.h"
+#include "gaugeconnection.h"
 #include "dangerzonestore.h"
 #include "hostcommands.h"
 #include "localization.h"
-#include "loopbacktransport.h"
 #include "paramsstore.h"
-#include "protocoldetection.h"
 #include "storagestore.h"
-#include "virtualclock.h"
-#include "virtualgauge.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,34 +16,28 @@ namespace {
 struct Rig
 {
     Rig()
-        : connection(
-              clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-              [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
-        , params(connection)
+        : params(connection)
         , storage(commands)
         , clockStore(connection, clock, [this] { return pcAtZero.addMSecs(clock.now()); })
         , danger(connection, params, storage)
-        , gauge(std::make_shared<VirtualGauge>(clock, SimOptions{}))
     {
-        clock.run(connection.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));
     }
-
-    ~Rig() { clock.run(connection.disconnect()); }
 
     // The PC's wall clock shows `time` now.
     void setPcTime(const QDateTime &time) { pcAtZero = time.addMSecs(-clock.now()); }
 
     bool run(QCoro::Task<bool> task) { return clock.run(std::move(task)); }
 
-    VirtualClock clock;
+    GaugeConnection link;
+    VirtualClock &clock = link.clock;
+    ConnectionManager &connection = link.connection;
+    std::shared_ptr<VirtualGauge> &gauge = link.gauge;
     QDateTime pcAtZero = QDateTime(QDate(2026, 6, 1), QTime(12, 0));
     HostCommands commands;
-    ConnectionManager connection;
     ParamsStore params;
     StorageStore storage;
     ClockStore clockStore;
     DangerZoneStore danger;
-    std::shared_ptr<VirtualGauge> gauge;
 };
 
 const QString kSerial = QStringLiteral("01234");
