@@ -7,8 +7,10 @@ import QtQuick.Layouts
 // One gauge setting with the control its key asks for: a check box, a list, a
 // slider sent on release or a millimetre field. A refused change puts the
 // stored value back; the line below shows the field's own message, else the
-// store's refusal at this key.
-ColumnLayout {
+// store's refusal at this key. Its parts are stacked by bindings, not by a
+// layout: a wrapped check box label makes the control's height depend on its
+// width, and a layout may keep the height it read before setting that width.
+Item {
     id: field
 
     property string key
@@ -23,7 +25,9 @@ ColumnLayout {
     readonly property string message: editMessage !== "" ? editMessage
         : refusal && refusal.key === key ? refusal.text : ""
 
-    spacing: 4
+    readonly property int spacing: 4
+
+    implicitHeight: messageLine.visible ? messageLine.y + messageLine.height : control.y + control.height
     enabled: present && !Params.busy
     opacity: sending ? 0.5 : 1
 
@@ -37,7 +41,9 @@ ColumnLayout {
     }
 
     Text {
-        Layout.fillWidth: true
+        id: caption
+
+        width: parent.width
         visible: field.kind !== "check"
         text: field.label
         color: Theme.text
@@ -45,15 +51,21 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
 
+    // Only its width is set: its height follows the control's.
     Loader {
-        Layout.fillWidth: true
-        Layout.preferredHeight: item ? item.implicitHeight : 0
+        id: control
+
+        y: caption.visible ? caption.height + field.spacing : 0
+        width: parent.width
         sourceComponent: ({ check: checkControl, list: listControl, slider: sliderControl, mm: mmControl })[field.kind]
     }
 
     Text {
+        id: messageLine
+
         objectName: "message"
-        Layout.fillWidth: true
+        y: control.y + control.height + field.spacing
+        width: parent.width
         visible: text !== ""
         text: field.message
         color: Theme.danger
