@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     services.provideToQml();
 
     if (screenshot) {
+        keepPointerAway();
         if (!screenshot->theme.isEmpty())
             services.settings.setTheme(screenshot->theme);
         if (!screenshot->page.isEmpty())

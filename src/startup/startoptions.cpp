@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
+#include <QCursor>
 #include <QImage>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -107,6 +108,11 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
         return *problem;
     options.screenshot = shot;
     return options;
+}
+
+void keepPointerAway()
+{
+    QCursor::setPos(-10000, -10000);
 }
 
 std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot)

@@ -41,5 +41,9 @@ bool wantsScreenshot(int argc, char *argv[]);
 // The options, or the problem with them.
 std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments);
 
+// Where the platform puts the pointer it may rest on an item, which would show its
+// hover and tooltip in the picture: call before the window is shown.
+void keepPointerAway();
+
 // Answers the problem, or nothing when the file was written.
 std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot);
