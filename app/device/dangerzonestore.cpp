@@ -127,15 +127,16 @@ QCoro::Task<> DangerZoneStore::saveAll()
     QPointer<DangerZoneStore> self(this);
     m_saving = true;
     setMessage({});
-    std::optional<int> copied;
-    try {
-        copied = co_await m_storage.saveAllProjects(kDeviceSource);
-    } catch (...) {
-    }
+    // The storage store reports a failed copy as its error; a cancelled folder choice leaves none.
+    m_storage.clearError();
+    const std::optional<int> copied = co_await m_storage.saveAllProjects(kDeviceSource);
     if (!self)
         co_return;
     m_saving = false;
-    setMessage(copied ? translate(QStringLiteral("danger.saved"), {{QStringLiteral("n"), *copied}}) : QString());
+    if (copied)
+        setMessage(translate(QStringLiteral("danger.saved"), {{QStringLiteral("n"), *copied}}));
+    else
+        setMessage({}, m_storage.error().value_or(QString()));
 }
 
 void DangerZoneStore::showCard()
@@ -158,9 +159,10 @@ QCoro::QmlTask DangerZoneStore::saveAllQml()
     return saveAll();
 }
 
-void DangerZoneStore::setMessage(QString message)
+void DangerZoneStore::setMessage(QString message, QString error)
 {
     m_message = std::move(message);
+    m_error = std::move(error);
     emit stateChanged();
 }
 

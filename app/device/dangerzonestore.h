@@ -23,6 +23,8 @@ class DangerZoneStore : public QObject
     Q_PROPERTY(QVariant summary READ summary NOTIFY stateChanged)
     // The last action's success text, else empty.
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // Why the last save-all failed, else empty.
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     // A save-all is running.
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
 
@@ -40,6 +42,7 @@ public:
     QVariant summary() const;
     const std::optional<Summary> &summaryValue() const { return m_summary; }
     QString message() const { return m_message; }
+    QString error() const { return m_error; }
     bool saving() const { return m_saving; }
 
     // The typed text, trimmed, is the serial number (never when there is none).
@@ -66,7 +69,8 @@ signals:
 
 private:
     bool canAct(const QString &typed) const;
-    void setMessage(QString message);
+    // The success text, or the failure's; the other one is cleared.
+    void setMessage(QString message, QString error = {});
     void setSummary(std::optional<Summary> summary);
 
     ConnectionManager &m_manager;
@@ -75,5 +79,6 @@ private:
     bool m_open = false;
     std::optional<Summary> m_summary;
     QString m_message;
+    QString m_error;
     bool m_saving = false;
 };

@@ -1,13 +1,14 @@
 // The settings page's clock card and dangerous actions against the in-process
 // virtual gauge, in virtual time.
 #include "clockstore.h"
+#include "commandharness.h"
 #include "gaugeconnection.h"
 #include "dangerzonestore.h"
-#include "hostcommands.h"
 #include "localization.h"
 #include "paramsstore.h"
 #include "storagestore.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,10 +18,18 @@ struct Rig
 {
     Rig()
         : params(connection)
-        , storage(commands)
+        , storage(host.commands())
         , clockStore(connection, clock, [this] { return pcAtZero.addMSecs(clock.now()); })
         , danger(connection, params, storage)
     {
+    }
+
+    // A folder under the harness's temporary folder, opened in the storage store.
+    void openFolder(const QString &folder)
+    {
+        QDir().mkpath(host.path(folder));
+        host.dialogs().scriptFolder(host.path(folder));
+        clock.run(storage.openFolder());
     }
 
     // The PC's wall clock shows `time` now.
@@ -33,7 +42,7 @@ struct Rig
     ConnectionManager &connection = link.connection;
     std::shared_ptr<VirtualGauge> &gauge = link.gauge;
     QDateTime pcAtZero = QDateTime(QDate(2026, 6, 1), QTime(12, 0));
-    HostCommands commands;
+    CommandHarness host;
     ParamsStore params;
     StorageStore storage;
     ClockStore clockStore;
@@ -167,6 +176,26 @@ private slots:
         QCOMPARE(rig.danger.summary(), QVariant(QVariantMap{{"projects", 0}, {"files", 0}}));
         rig.clock.run(rig.danger.show());
         QCOMPARE(rig.danger.summaryValue()->files, 0);
+    }
+
+    // Saving every project first: the files copied are counted, a failed copy is
+    // said on the card.
+    void saveAllFirst()
+    {
+        Rig rig;
+        rig.storage.attach(rig.connection);
+        rig.clock.run(rig.danger.show());
+        rig.openFolder(QStringLiteral("pc"));
+        rig.clock.run(rig.danger.saveAll());
+        QCOMPARE(rig.danger.message(), QStringLiteral("Files saved: %1.").arg(rig.danger.summaryValue()->files));
+        QVERIFY(rig.danger.error().isEmpty());
+        QVERIFY(QDir(rig.host.path(QStringLiteral("pc"))).count() > 2);
+
+        QVERIFY(QDir(rig.host.path(QStringLiteral("pc"))).removeRecursively());
+        rig.clock.run(rig.danger.saveAll());
+        QVERIFY(rig.danger.message().isEmpty());
+        QVERIFY(!rig.danger.error().isEmpty());
+        QVERIFY(!rig.danger.saving());
     }
 
     // A cable pulled while the gauge erases: nothing is reported as done.

@@ -150,6 +150,16 @@ Rectangle {
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
+            Text {
+                objectName: "dangerError"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: Danger.error
+                color: Theme.danger
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+            }
 
             AppButton {
                 objectName: "dangerHide"
