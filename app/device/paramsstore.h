@@ -39,6 +39,11 @@ class ParamsStore : public QObject
     Q_PROPERTY(bool canSpeed READ canSpeed NOTIFY stateChanged)
     Q_PROPERTY(bool canProbe READ canProbe NOTIFY stateChanged)
     Q_PROPERTY(bool canCfg READ canCfg NOTIFY stateChanged)
+    // The limits of typed values and of the probe list.
+    Q_PROPERTY(int minVelocity READ minVelocity CONSTANT)
+    Q_PROPERTY(int maxVelocity READ maxVelocity CONSTANT)
+    Q_PROPERTY(int maxProbeSerial READ maxProbeSerial CONSTANT)
+    Q_PROPERTY(int maxProbes READ maxProbes CONSTANT)
 
 public:
     struct RecentSpeed
@@ -72,6 +77,10 @@ public:
     bool canSpeed() const { return can(QStringLiteral("speed")); }
     bool canProbe() const { return can(QStringLiteral("probe")); }
     bool canCfg() const { return can(QStringLiteral("cfg")); }
+    static int minVelocity() { return kMinVelocity; }
+    static int maxVelocity() { return kMaxVelocity; }
+    static int maxProbeSerial() { return kMaxProbeSerial; }
+    static int maxProbes() { return kMaxProbes; }
 
     const QList<SpeedRow> &speedRows() const { return m_speeds; }
     const std::optional<SpeedValue> &speedValue() const { return m_speed; }

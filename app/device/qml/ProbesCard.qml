@@ -12,7 +12,7 @@ Rectangle {
     // Drawn with the accent border while the page points the user here.
     property bool highlighted: false
     readonly property bool idle: !Params.busy
-    readonly property bool full: Params.probes.length >= 20
+    readonly property bool full: Params.probes.length >= Params.maxProbes
     readonly property bool snInvalid: sn.text !== "" && !Params.isProbeSerialText(sn.text)
     readonly property var chosenTemplate: Params.templates[templateBox.currentIndex]
 
@@ -227,7 +227,7 @@ Rectangle {
                     objectName: "snField"
                     width: parent.width
                     enabled: !card.full
-                    placeholderText: "0…99999"
+                    placeholderText: "0…" + Params.maxProbeSerial
                     inputMethodHints: Qt.ImhDigitsOnly
                     selectByMouse: true
                     font.pixelSize: 14
@@ -273,7 +273,7 @@ Rectangle {
             objectName: "snHint"
             Layout.fillWidth: true
             visible: card.snInvalid
-            text: visible ? I18n.t("probe.snInvalid", { max: 99999 }) : ""
+            text: visible ? I18n.t("probe.snInvalid", { max: Params.maxProbeSerial }) : ""
             color: Theme.danger
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -283,7 +283,7 @@ Rectangle {
             objectName: "probesFull"
             Layout.fillWidth: true
             visible: card.full
-            text: I18n.t("probe.full", { max: 20 })
+            text: I18n.t("probe.full", { max: Params.maxProbes })
             color: Theme.warn
             font.pixelSize: 13
             wrapMode: Text.Wrap

@@ -6,8 +6,8 @@ import QtQuick
 // The texts of the gauge's velocity list.
 QtObject {
     // The range of a velocity the user may enter, m/s.
-    readonly property int min: 1000
-    readonly property int max: 19999
+    readonly property int min: Params.minVelocity
+    readonly property int max: Params.maxVelocity
 
     // A category's label; a key the program does not know is shown as it is.
     function category(cat) {
