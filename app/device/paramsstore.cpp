@@ -333,6 +333,8 @@ QCoro::Task<> ParamsStore::readCfg(V2ClientPtr client, QStringList keys)
 
 QCoro::Task<> ParamsStore::rereadAfterCfg(V2ClientPtr client)
 {
+    QPointer<ParamsStore> self(this);
+    ++m_rereads;
     try {
         if (client->has(QStringLiteral("speed")))
             co_await readSpeeds(client);
@@ -341,6 +343,19 @@ QCoro::Task<> ParamsStore::rereadAfterCfg(V2ClientPtr client)
     } catch (...) {
         // The page's Refresh reads them again.
     }
+    if (!self || --m_rereads > 0)
+        co_return;
+    for (const Completion<> &waiter : std::exchange(m_rereadWaiters, {}))
+        waiter.complete();
+}
+
+QCoro::Task<> ParamsStore::rereadsFinished()
+{
+    if (m_rereads == 0)
+        co_return;
+    Completion<> finished;
+    m_rereadWaiters.append(finished);
+    co_await finished;
 }
 
 QCoro::Task<bool> ParamsStore::change(QString name, Steps steps, LiveParams live)

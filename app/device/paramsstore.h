@@ -1,5 +1,6 @@
 #pragma once
 
+#include "completion.h"
 #include "v2client.h"
 
 #include <qcoroqmltask.h>
@@ -131,6 +132,11 @@ public:
     // Over Bluetooth: the gauge's BLE module off, which ends the connection as expected.
     QCoro::Task<> turnOffBle();
 
+    // Ends once no re-read started by the gauge's change event is running. After the
+    // connection has closed the ones left fail at once, so a command line run that
+    // awaits it leaves nothing suspended behind.
+    QCoro::Task<> rereadsFinished();
+
     // The views' entry points: each answers the change's result to a `then` callback.
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void ensureLoaded();
@@ -192,4 +198,6 @@ private:
     std::optional<std::pair<QString, QString>> m_cfgError;
     bool m_loaded = false;
     QList<RecentSpeed> m_recent;
+    int m_rereads = 0;
+    QList<Completion<>> m_rereadWaiters;
 };

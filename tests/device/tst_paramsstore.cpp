@@ -397,6 +397,23 @@ private slots:
         }
     }
 
+    // The re-reads that the gauge's change event starts end once the link has closed,
+    // leaving nothing suspended.
+    void rereadsEndWithTheLink()
+    {
+        Rig rig;
+        rig.load();
+        bool finished = false;
+        auto awaitRereads = [&]() -> QCoro::Task<> {
+            co_await rig.store.rereadsFinished();
+            finished = true;
+        };
+        QVERIFY(rig.run(rig.store.setSpeed(6000)));
+        rig.clock.run(rig.connection.disconnect());
+        rig.clock.run(awaitRereads());
+        QVERIFY(finished);
+    }
+
     // A new client starts empty, and without a client nothing runs.
     void newClientClears()
     {

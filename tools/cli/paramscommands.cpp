@@ -46,6 +46,7 @@ QCoro::Task<> ParamsCommands::run(TransportPtr transport)
         failure = std::current_exception();
     }
     co_await m_manager.disconnect();
+    co_await m_store.rereadsFinished();
     if (failure)
         std::rethrow_exception(failure);
 }
