@@ -117,6 +117,12 @@ QUrl FirmwareServer::configuredAddress(const KeyValueStore *store, const std::op
     return QUrl(QStringLiteral(VELMORA_FIRMWARE_SERVER));
 }
 
+void FirmwareServer::setBase(QUrl base)
+{
+    m_base = std::move(base);
+    emit entriesChanged();
+}
+
 std::optional<FirmwareServer::Entry> FirmwareServer::current(const QString &model) const
 {
     const auto found = m_entries.constFind(model);

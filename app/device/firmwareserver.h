@@ -53,6 +53,8 @@ public:
     static QUrl configuredAddress(const KeyValueStore *store, const std::optional<QUrl> &option);
 
     QUrl base() const { return m_base; }
+    // Entries of another base stop counting.
+    void setBase(QUrl base);
     // The TLS settings of every request (the system's CAs unless replaced).
     void setSslConfiguration(const QSslConfiguration &configuration) { m_ssl = configuration; }
 

@@ -5,6 +5,8 @@
 #include "serialcandidates.h"
 #include "providedsingleton.h"
 
+#include <QDateTime>
+
 AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *settingsStore)
     : connection(
           clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
@@ -20,6 +22,8 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , deviceSummary(connection)
     , gaugeClock(connection, clock, [] { return QDateTime::currentDateTime(); })
     , dangerZone(connection, params, storage)
+    , firmwareServer(FirmwareServer::configuredAddress(settingsStore, std::nullopt), settingsStore, network,
+                     &QDateTime::currentMSecsSinceEpoch)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);

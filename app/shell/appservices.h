@@ -9,6 +9,7 @@
 #include "devicegate.h"
 #include "devicesummary.h"
 #include "dialogservice.h"
+#include "firmwareserver.h"
 #include "keepawake.h"
 #include "layoutstate.h"
 #include "livestore.h"
@@ -17,6 +18,8 @@
 #include "storagestore.h"
 #include "theme.h"
 #include "uistate.h"
+
+#include <QNetworkAccessManager>
 
 class Clock;
 class HostCommands;
@@ -51,4 +54,7 @@ public:
     DeviceSummary deviceSummary;
     ClockStore gaugeClock;
     DangerZoneStore dangerZone;
+    QNetworkAccessManager network;
+    // On the stored or built-in address; the start option replaces it.
+    FirmwareServer firmwareServer;
 };

@@ -98,6 +98,8 @@ int main(int argc, char *argv[])
         demo = std::make_unique<DemoGauge>(clock, *options.demo);
 
     AppServices services(host.commands(), clock, &store);
+    if (options.firmwareServer)
+        services.firmwareServer.setBase(*options.firmwareServer);
     services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);
     if (demo) {
         services.connectionMenu.setDemoCandidate(demo->candidate());

@@ -1,5 +1,6 @@
 #include "startoptions.h"
 
+#include "firmwareserver.h"
 #include "localization.h"
 #include "uistate.h"
 
@@ -53,7 +54,7 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
     QCommandLineParser parser;
     for (const char *name : {"demo", "details"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
-    for (const char *name : {"demo-faults", "screenshot", "size", "lang", "theme", "workspace", "page", "listen"})
+    for (const char *name : {"demo-faults", "firmware-server", "screenshot", "size", "lang", "theme", "workspace", "page", "listen"})
         parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
     if (!parser.parse(arguments))
         return parser.errorText();
@@ -65,6 +66,12 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
         } catch (const std::invalid_argument &error) {
             return QString::fromUtf8(error.what());
         }
+    }
+    if (parser.isSet(QStringLiteral("firmware-server"))) {
+        const QString address = parser.value(QStringLiteral("firmware-server"));
+        options.firmwareServer = FirmwareServer::parseAddress(address);
+        if (!options.firmwareServer)
+            return translate(QStringLiteral("fwsrv.badAddress"), {{QStringLiteral("url"), address}});
     }
     if (!parser.isSet(QStringLiteral("screenshot")))
         return options;

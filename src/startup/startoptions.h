@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 #include <variant>
 
@@ -33,6 +34,8 @@ struct StartOptions
     // --demo-faults "SWITCHES" gives it the virtual gauge's switches (e.g. "--drop-after 40").
     std::optional<SimOptions> demo;
     std::optional<Screenshot> screenshot;
+    // --firmware-server URL: replaces the configured firmware server.
+    std::optional<QUrl> firmwareServer;
 };
 
 // Whether the command line asks for a screenshot (looked at before the application exists).

@@ -1198,6 +1198,8 @@ private slots:
         QTest::newRow("clock without a subcommand") << QStringList{"clock", "--demo"};
         QTest::newRow("reset-settings with an operand") << QStringList{"reset-settings", "all", "--demo"};
         QTest::newRow("erase without --confirm-sn") << QStringList{"erase", "--demo"};
+        QTest::newRow("firmware server over plain http") << QStringList{"ports", "--firmware-server", "http://fw.example/"};
+        QTest::newRow("firmware server without an address") << QStringList{"ports", "--firmware-server"};
         QTest::newRow("erase with a blank serial") << QStringList{"erase", "--confirm-sn", "  ", "--demo"};
         QTest::newRow("--confirm-sn without erase") << QStringList{"reset-settings", "--confirm-sn", "01234", "--demo"};
     }

@@ -1,5 +1,6 @@
 #include "cliarguments.h"
 
+#include "firmwareserver.h"
 #include "localization.h"
 #include "paramsstore.h"
 #include "settingkeys.h"
@@ -42,6 +43,15 @@ QString valueAfter(const QStringList &arguments, qsizetype &i)
     if (i + 1 >= arguments.size())
         failKey("cli.err.needsValue", {{QStringLiteral("option"), arguments[i]}});
     return arguments[++i];
+}
+
+QUrl firmwareServerAfter(const QStringList &arguments, qsizetype &i)
+{
+    const QString text = valueAfter(arguments, i);
+    const std::optional<QUrl> address = FirmwareServer::parseAddress(text);
+    if (!address)
+        failKey("fwsrv.badAddress", {{QStringLiteral("url"), text}});
+    return *address;
 }
 
 QString choiceAfter(const QStringList &arguments, qsizetype &i, const QStringList &allowed)
@@ -252,6 +262,8 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             parsed.out = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--record")) {
             parsed.record = valueAfter(arguments, i);
+        } else if (argument == QLatin1String("--firmware-server")) {
+            parsed.firmwareServer = firmwareServerAfter(arguments, i);
         } else if (argument == QLatin1String("--confirm-sn")) {
             parsed.confirmSn = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--out-dir")) {

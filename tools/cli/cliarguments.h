@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <optional>
 
@@ -34,6 +35,7 @@ struct CliArguments
     bool dark = false; // plot: the dark theme
     QString lang;      // plot: the interface language of the chart's texts
     QString confirmSn; // erase: the gauge's serial number as typed
+    std::optional<QUrl> firmwareServer; // replaces the configured firmware server
     bool json = false;
     bool help = false;
 
