@@ -2,9 +2,11 @@
 // over both protocols, in virtual time: the upload, the restart, the wait for the
 // gauge and every way it can end.
 #include "apperror.h"
+#include "demogauge.h"
 #include "firmwareupdate.h"
 #include "gaugeconnection.h"
 #include "linkerrors.h"
+#include "protocoldetection.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -298,6 +300,21 @@ private slots:
         rig.connect();
         QVERIFY(rig.connection.identity()->isBootloader());
         QCOMPARE(runUpdate(rig, image(u"2.6.0"_s)).result, FirmwareResult::updated(std::nullopt, u"2.6.0"_s));
+    }
+
+    // The demo gauge of the connection menu is found again after its restart.
+    void demoGaugeComesBack()
+    {
+        VirtualClock clock;
+        DemoGauge demo(clock);
+        ConnectionManager manager(
+            clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+            [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
+        const DeviceCandidate candidate = demo.candidate();
+        clock.run(manager.connect(clock.run(candidate.open()), candidate.reconnect));
+        QCOMPARE(clock.run(manager.firmwareUpdate().update(image(u"2.6.0"_s))),
+                 FirmwareResult::updated(u"2.5.0"_s, u"2.6.0"_s));
+        clock.run(manager.disconnect());
     }
 };
 
