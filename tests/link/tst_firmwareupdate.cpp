@@ -6,6 +6,7 @@
 #include "firmwareupdate.h"
 #include "gaugeconnection.h"
 #include "linkerrors.h"
+#include "loopbacktransport.h"
 #include "protocoldetection.h"
 
 #include <QSignalSpy>
@@ -76,6 +77,27 @@ Watched runUpdate(GaugeConnection &rig, const QByteArray &bytes, CancelToken can
     return watched;
 }
 
+// The loopback link to the gauge, taken for a Bluetooth one.
+class BluetoothLink : public Transport
+{
+public:
+    explicit BluetoothLink(TransportPtr inner)
+        : m_inner(std::move(inner))
+    {
+        m_inner->onData([this](const QByteArray &bytes) { m_data.notify(bytes); });
+        m_inner->onClose([this](const CloseReason &reason) { m_closed.notify(reason); });
+    }
+
+    TransportKind kind() const override { return TransportKind::Ble; }
+    QString label() const override { return m_inner->label(); }
+    QCoro::Task<> open() override { return m_inner->open(); }
+    QCoro::Task<> close() override { return m_inner->close(); }
+    QCoro::Task<> write(QByteArray bytes) override { return m_inner->write(std::move(bytes)); }
+
+private:
+    TransportPtr m_inner;
+};
+
 const QStringList kAllPhases{u"erase"_s, u"prepare"_s, u"upload"_s, u"finish"_s, u"reboot"_s, u"reconnect"_s, u"done"_s};
 
 } // namespace
@@ -137,6 +159,34 @@ private slots:
 
         rig.connection.firmwareUpdate().dismiss();
         QVERIFY(!rig.connection.firmwareUpdate().firmware());
+    }
+
+    // A gauge that does not come back is searched for longer over Bluetooth.
+    void waitDependsOnTheLink_data()
+    {
+        QTest::addColumn<bool>("bluetooth");
+        QTest::addColumn<qint64>("waitMs");
+        QTest::newRow("usb") << false << FirmwareUpdate::kUsbWaitMs;
+        QTest::newRow("bluetooth") << true << FirmwareUpdate::kBleWaitMs;
+    }
+
+    void waitDependsOnTheLink()
+    {
+        QFETCH(bool, bluetooth);
+        QFETCH(qint64, waitMs);
+        GaugeConnection::Link link;
+        if (bluetooth) {
+            link = [](std::shared_ptr<VirtualGauge> gauge) -> TransportPtr {
+                return std::make_shared<BluetoothLink>(std::make_shared<LoopbackTransport>(std::move(gauge), u"ble"_s));
+            };
+        }
+        GaugeConnection rig(gaugeOptions(Firmware::V2, true), link);
+        const Watched watched = runUpdate(rig, image(u"2.6.0"_s));
+        QCOMPARE(watched.result, FirmwareResult::lost());
+        QVERIFY(!watched.bannerAfterRestart);
+        QVERIFY(watched.doneAt - watched.reconnectAt >= waitMs);
+        QVERIFY(watched.doneAt - watched.reconnectAt < waitMs + FirmwareUpdate::kPauseMs + 10000);
+        QCOMPARE(rig.connection.status(), Status::Disconnected);
     }
 
     // Line breaks are not sent over protocol v2 and do not count; the progress reaches the whole at `finish`.
