@@ -52,16 +52,6 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-class UploadCancelled : public AppError
-{
-public:
-    UploadCancelled()
-        : AppError(QStringLiteral("Оновлення скасовано"))
-    {
-    }
-    QString name() const override { return QStringLiteral("AbortError"); }
-};
-
 } // namespace
 
 // The one pending request. Settling it resumes the request from the event loop,
@@ -307,7 +297,7 @@ QCoro::Task<> CliV1Client::firmwareUpload(QByteArray image, FirmwareUploadOption
     progress("erase", 0);
     co_await expectLine(erase, success, kEraseTimeLimit);
     if (options.cancel.isCancelled())
-        throw UploadCancelled();
+        throw CancelledError();
     progress("prepare", 0);
     co_await expectLine(QStringLiteral("fwud_prog"), QStringLiteral("ready"), kProgTimeLimit);
     std::function<QCoro::Task<>()> stream = [this, image, options] { return writeImage(image, options); };
@@ -318,7 +308,7 @@ QCoro::Task<> CliV1Client::firmwareUpload(QByteArray image, FirmwareUploadOption
     if (options.cancel.isCancelled()) {
         // No partial image may stay in the update area.
         co_await orNothing(expectLine(erase, success, kEraseTimeLimit));
-        throw UploadCancelled();
+        throw CancelledError();
     }
 }
 

@@ -14,6 +14,7 @@ ConnectionManager::ConnectionManager(Clock &clock, Connector connector, DeviceCa
     , m_defaultReconnect(std::move(defaultReconnect))
     , m_refreshTimer(clock)
     , m_periphFollowUp(clock)
+    , m_firmwareUpdate(*this, clock)
 {
 }
 
@@ -176,8 +177,8 @@ void ConnectionManager::watch(const V2ClientPtr &v2)
     if (hasBattery || hasPeriph) {
         m_refreshTimer.startRepeating(kRefreshMs, [this, weakV2, hasBattery, hasPeriph] {
             const auto v2 = weakV2.lock();
-            // A running firmware update also skips the refresh, once the update joins the manager.
-            if (!v2 || m_v2 != v2)
+            // A firmware update keeps the link to itself.
+            if (!v2 || m_v2 != v2 || m_firmwareUpdate.busy())
                 return;
             if (hasBattery)
                 startDetached(refreshInfo());

@@ -6,6 +6,7 @@
 #include "devicecandidate.h"
 #include "deviceclient.h"
 #include "deviceinfo.h"
+#include "firmwareupdate.h"
 #include "linkerror.h"
 #include "livereadings.h"
 #include "v2client.h"
@@ -38,6 +39,7 @@ class ConnectionManager : public QObject
     Q_PROPERTY(QVariant live READ liveValue NOTIFY liveChanged)
     // LiveRecording, or undefined when not recording
     Q_PROPERTY(QVariant recording READ recordingValue NOTIFY recordingChanged)
+    Q_PROPERTY(FirmwareUpdate *firmwareUpdate READ firmwareUpdatePointer CONSTANT)
 
 public:
     enum class Status { Disconnected, Connecting, Reconnecting, Connected };
@@ -71,6 +73,9 @@ public:
     bool listening() const { return m_listening; }
     const LiveState &live() const { return m_readings.state(); }
     const std::optional<LiveRecording> &recording() const { return m_readings.recording(); }
+    // The firmware update's progress and result (firmware, busy, update, dismiss).
+    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
+    const FirmwareUpdate &firmwareUpdate() const { return m_firmwareUpdate; }
 
     // Closes the current connection first. Never fails: a failed attempt sets error().
     QCoro::Task<> connect(TransportPtr transport, DeviceCandidate::Reconnect reconnect = {});
@@ -119,6 +124,8 @@ signals:
     void recordingCut(const RecordedLive &recorded);
 
 private:
+    friend class FirmwareUpdate;
+
     struct LostLink
     {
         std::optional<QString> sn;
@@ -150,6 +157,7 @@ private:
     QVariant chargeValue() const;
     QVariant liveValue() const;
     QVariant recordingValue() const;
+    FirmwareUpdate *firmwareUpdatePointer() { return &m_firmwareUpdate; }
 
     Clock &m_clock;
     Connector m_connector;
@@ -175,4 +183,5 @@ private:
     ClockTimer m_periphFollowUp;
     CancelToken m_reconnectCancel;
     std::optional<Completion<>> m_reconnectRunning;
+    FirmwareUpdate m_firmwareUpdate;
 };

@@ -68,6 +68,16 @@ QString BinCrcError::name() const
     return QStringLiteral("BinCrcError");
 }
 
+CancelledError::CancelledError()
+    : AppError(QStringLiteral("Оновлення скасовано"))
+{
+}
+
+QString CancelledError::name() const
+{
+    return QStringLiteral("AbortError");
+}
+
 QString TransportError::name() const
 {
     return QStringLiteral("TransportError");

@@ -68,6 +68,14 @@ private:
     QString m_command;
 };
 
+// The user stopped the operation (a firmware transfer).
+class CancelledError : public AppError
+{
+public:
+    CancelledError();
+    QString name() const override;
+};
+
 // A transport's own failure: the host's or the platform's text ("Порт закрито", ...).
 class TransportError : public AppError
 {

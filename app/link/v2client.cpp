@@ -2,6 +2,8 @@
 
 #include "crc32.h"
 #include "detachedtask.h"
+#include "firmwareerror.h"
+#include "fwudimage.h"
 #include "linkerrors.h"
 
 #include <algorithm>
@@ -143,7 +145,32 @@ void report(const FirmwareUploadOptions &options, const QString &phase, qint64 s
 void throwIfCancelled(const CancelToken &cancel)
 {
     if (cancel.isCancelled())
-        throw AppError(u"Передачу прошивки скасовано"_s);
+        throw CancelledError();
+}
+
+// The final check of the written image failed.
+bool isVerifyFailure(const DeviceError &error)
+{
+    return error.command() == u"fwud_end"_s && (error.code() == u"crc"_s || error.code() == u"io"_s);
+}
+
+// The gauge's refusals of a firmware transfer that have a reason of their own.
+std::optional<FirmwareError> firmwareErrorOf(const DeviceError &error)
+{
+    const QString code = error.code();
+    const QString detail = error.detail().value_or(QString());
+    std::optional<QString> reason;
+    if (code == u"bad_args"_s && detail == u"hex"_s)
+        reason = u"not_image"_s;
+    else if ((code == u"too_long"_s && detail == u"zone"_s) || (code == u"bad_args"_s && detail == u"size"_s))
+        reason = u"too_big"_s;
+    else if (isVerifyFailure(error))
+        reason = u"verify"_s;
+    else if (code == u"busy"_s && detail == u"fwud"_s)
+        reason = u"busy"_s;
+    if (!reason)
+        return std::nullopt;
+    return FirmwareError(*reason, error.message());
 }
 
 } // namespace
@@ -538,22 +565,43 @@ QCoro::Task<V2Fields> V2Client::periph()
 }
 
 // The image without its line breaks goes out in chunks of at most maxchunk
-// (or the smaller chunk asked for); after fwud_prog, any failure tells the
-// gauge fwud_abort.
+// (or the smaller chunk asked for). A failed final check repeats the whole
+// transfer once; the gauge's refusals that the interface explains become
+// FirmwareErrors.
 QCoro::Task<> V2Client::firmwareUpload(QByteArray image, FirmwareUploadOptions options)
 {
     auto self = shared_from_this();
+    if (isFwudImage(image))
+        throw FirmwareError(u"not_image"_s);
     co_await liveStop();
     image.removeIf([](char c) { return c == '\r' || c == '\n'; });
-    report(options, u"erase"_s, 0, image.size());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_await firmwareAttempt(image, options);
+            co_return;
+        } catch (const DeviceError &error) {
+            if (attempt < kFirmwareAttempts && isVerifyFailure(error))
+                continue;
+            if (const std::optional<FirmwareError> mapped = firmwareErrorOf(error))
+                throw *mapped;
+            throw;
+        }
+    }
+}
+
+// Erase, prog and the data; after fwud_prog, any failure tells the gauge fwud_abort.
+QCoro::Task<> V2Client::firmwareAttempt(QByteArray data, FirmwareUploadOptions options)
+{
+    auto self = shared_from_this();
+    report(options, u"erase"_s, 0, data.size());
     co_await call(u"fwud_erase"_s, {}, Base::Erase);
     throwIfCancelled(options.cancel);
-    report(options, u"prepare"_s, 0, image.size());
-    const QList<V2Arg> args{V2Arg::raw("size=" + QByteArray::number(image.size()))};
+    report(options, u"prepare"_s, 0, data.size());
+    const QList<V2Arg> args{V2Arg::raw("size=" + QByteArray::number(data.size()))};
     co_await call(u"fwud_prog"_s, args);
     std::exception_ptr failure;
     try {
-        co_await sendFirmware(image, options);
+        co_await sendFirmware(data, options);
     } catch (...) {
         failure = std::current_exception();
     }

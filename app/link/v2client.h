@@ -21,6 +21,7 @@ public:
     static constexpr qint64 kKeepAliveTickMs = 5000;
     static constexpr qint64 kKeepAliveIdleMs = 15000;
     static constexpr int kAttempts = 3;
+    static constexpr int kFirmwareAttempts = 2; // whole transfers, when the final check fails
 
     // (offset, size) after every chunk of a file read.
     using ReadProgress = std::function<void(qint64 offset, qint64 size)>;
@@ -111,6 +112,7 @@ private:
                                qint64 bytes = 0, QByteArray payload = {});
     QCoro::Task<V2Answer> readChunk(const QString &project, const QString &kind, const QString &name, qint64 offset,
                                     qint64 length);
+    QCoro::Task<> firmwareAttempt(QByteArray data, FirmwareUploadOptions options);
     QCoro::Task<> sendFirmwareChunk(QByteArray chunk);
     QCoro::Task<> sendFirmware(QByteArray data, FirmwareUploadOptions options);
     QCoro::Task<SpeedValue> speedRequest(QString command, QList<V2Arg> args);

@@ -34,7 +34,9 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     QObject::connect(&settings, &SettingsStore::toleranceChanged, &live, [this] { live.setTolerance(settings.tolerance()); });
     QObject::connect(&connection, &ConnectionManager::listeningChanged, &keepAwake,
                      [this] { keepAwake.setKeepAwake(QStringLiteral("live"), connection.listening()); });
-    // Screen lock: ("firmware", an update runs) hooks in here.
+    QObject::connect(&connection.firmwareUpdate(), &FirmwareUpdate::busyChanged, &keepAwake, [this] {
+        keepAwake.setKeepAwake(QStringLiteral("firmware"), connection.firmwareUpdate().busy());
+    });
 }
 
 AppServices::~AppServices() = default;

@@ -1,5 +1,6 @@
 #include "awaittask.h"
 #include "crc32.h"
+#include "firmwareerror.h"
 #include "linkerrors.h"
 #include "scriptedtransport.h"
 #include "v2client.h"
@@ -602,6 +603,7 @@ private slots:
         QTest::addColumn<bool>("aborts");
         QTest::newRow("erase refused") << "fwud_erase"_ba << false;
         QTest::newRow("prog refused") << "fwud_prog"_ba << false;
+        QTest::newRow("data refused") << "fwud_data"_ba << true;
         QTest::newRow("end refused") << "fwud_end"_ba << true;
     }
 
@@ -610,9 +612,76 @@ private slots:
         QFETCH(QByteArray, failing);
         QFETCH(bool, aborts);
         connectOver(TransportKind::Usb);
-        m_gauge->answer(failing, [](const Request &r) { return QByteArray::number(r.id) + " ERR io\n"; });
+        m_gauge->answer(failing, [](const Request &r) { return QByteArray::number(r.id) + " ERR fail\n"; });
         errorOf<DeviceError>([&] { m_clock.run(m_client->firmwareUpload("ABCD", {})); });
         QCOMPARE(m_gauge->requests.last().command == "fwud_abort", aborts);
+    }
+
+    // The refusals with a reason of their own; the final check failing twice is
+    // `verify` only after the whole transfer went again.
+    void firmwareGaugeErrorsMapped_data()
+    {
+        QTest::addColumn<QByteArray>("failing");
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<QString>("reason"); // empty: the gauge's error passed on
+        QTest::addColumn<int>("erases");
+        QTest::newRow("not hex") << "fwud_data"_ba << "bad_args hex"_ba << u"not_image"_s << 1;
+        QTest::newRow("beyond the zone") << "fwud_data"_ba << "too_long zone"_ba << u"too_big"_s << 1;
+        QTest::newRow("size refused") << "fwud_prog"_ba << "bad_args size"_ba << u"too_big"_s << 1;
+        QTest::newRow("another transfer") << "fwud_erase"_ba << "busy fwud"_ba << u"busy"_s << 1;
+        QTest::newRow("check failed twice") << "fwud_end"_ba << "crc"_ba << u"verify"_s << 2;
+        QTest::newRow("write failed twice") << "fwud_end"_ba << "io"_ba << u"verify"_s << 2;
+        QTest::newRow("other busy") << "fwud_erase"_ba << "busy ui"_ba << QString() << 1;
+        QTest::newRow("bad args") << "fwud_prog"_ba << "bad_args state"_ba << QString() << 1;
+    }
+
+    void firmwareGaugeErrorsMapped()
+    {
+        QFETCH(QByteArray, failing);
+        QFETCH(QByteArray, error);
+        QFETCH(QString, reason);
+        QFETCH(int, erases);
+        connectOver(TransportKind::Usb);
+        m_gauge->answer(failing, [error](const Request &r) { return QByteArray::number(r.id) + " ERR " + error + '\n'; });
+        const QString deviceMessage = QString::fromLatin1(failing + ": " + error.split(' ').at(0))
+            + (error.contains(' ') ? u" (%1)"_s.arg(QString::fromLatin1(error.split(' ').at(1))) : QString());
+        if (reason.isEmpty()) {
+            const auto failure = errorOf<DeviceError>([&] { m_clock.run(m_client->firmwareUpload("AB\r\nCD", {})); });
+            QCOMPARE(failure.message(), deviceMessage);
+        } else {
+            const auto failure = errorOf<FirmwareError>([&] { m_clock.run(m_client->firmwareUpload("AB\r\nCD", {})); });
+            QCOMPARE(failure.reason(), reason);
+            QCOMPARE(failure.message(), u"firmware: %1 (%2)"_s.arg(reason, deviceMessage));
+        }
+        QCOMPARE(m_gauge->lines().count("fwud_erase"), erases);
+    }
+
+    void firmwareFinalCheckFailingOnceRepeatsTheTransfer()
+    {
+        connectOver(TransportKind::Usb);
+        bool failed = false;
+        m_gauge->answer("fwud_end", [&](const Request &r) {
+            return std::exchange(failed, true) ? ok(r.id) : QByteArray::number(r.id) + " ERR crc\n";
+        });
+        QStringList phases;
+        FirmwareUploadOptions options;
+        options.onProgress = [&](const QString &phase, qint64, qint64) { phases.append(phase); };
+        m_clock.run(m_client->firmwareUpload("ABCD", options));
+        QByteArrayList commands;
+        for (const Request &r : std::as_const(m_gauge->requests))
+            commands.append(r.command);
+        const QByteArrayList attempt{"fwud_erase", "fwud_prog", "fwud_data", "fwud_end"};
+        QCOMPARE(commands, QByteArrayList{"info"} + attempt + QByteArrayList{"fwud_abort"} + attempt);
+        QCOMPARE(phases.count(u"erase"_s), 2);
+    }
+
+    void firmwareNotAnImageSendsNothing()
+    {
+        connectOver(TransportKind::Usb);
+        const auto failure = errorOf<FirmwareError>([&] { m_clock.run(m_client->firmwareUpload("AB CD", {})); });
+        QCOMPARE(failure.reason(), u"not_image"_s);
+        QCOMPARE(failure.message(), u"firmware: not_image"_s);
+        QCOMPARE(m_gauge->lines(), QByteArrayList{"info"});
     }
 
     void firmwareCancelledAbortsTheTransfer()
@@ -623,7 +692,7 @@ private slots:
             options.cancel.cancel();
             return ok(r.id);
         });
-        errorOf<AppError>([&] { m_clock.run(m_client->firmwareUpload(QByteArray(600, 'A'), options)); });
+        errorOf<CancelledError>([&] { m_clock.run(m_client->firmwareUpload(QByteArray(600, 'A'), options)); });
         QCOMPARE(m_gauge->lines().mid(3), (QByteArrayList{"fwud_data 256 " + v2CrcText(Crc32::of(QByteArray(256, 'A'))),
                                                           "fwud_abort"}));
     }

@@ -6,7 +6,7 @@
 GaugeConnection::GaugeConnection(SimOptions options, Link link)
     : connection(
           clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
-          [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
+          [this](std::optional<QString>) { return findAgain(); })
     , gauge(std::make_shared<VirtualGauge>(clock, std::move(options)))
     , link(link ? std::move(link) : [](std::shared_ptr<VirtualGauge> gauge) -> TransportPtr {
         return std::make_shared<LoopbackTransport>(std::move(gauge), QStringLiteral("demo"));
@@ -23,6 +23,11 @@ GaugeConnection::~GaugeConnection()
 void GaugeConnection::connect()
 {
     clock.run(connection.connect(link(gauge)));
+}
+
+QCoro::Task<TransportPtr> GaugeConnection::findAgain()
+{
+    co_return reachable ? link(gauge) : TransportPtr();
 }
 
 void GaugeConnection::settle(qint64 ms)

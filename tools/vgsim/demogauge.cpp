@@ -27,6 +27,10 @@ DeviceCandidate DemoGauge::candidate() const
     candidate.label = translate(QStringLiteral("conn.demoGauge"));
     candidate.likely = true;
     candidate.open = [gauge = m_gauge, label = candidate.label] { return openLoopback(gauge, label); };
+    // Found again at once, as after a firmware restart.
+    candidate.reconnect = [gauge = m_gauge, label = candidate.label](std::optional<QString>) {
+        return openLoopback(gauge, label);
+    };
     return candidate;
 }
 

@@ -96,11 +96,13 @@ SimOptions SimOptions::parse(const QStringList &arguments)
         {QStringLiteral("--corrupt-block"), [&](const QString &opt, const QString &v) { o.corruptBlock = int(number(opt, v, 1, 1000000)); }},
         {QStringLiteral("--drop-after"), [&](const QString &opt, const QString &v) { o.dropAfterRequests = int(number(opt, v, 0, 1000000)); }},
         {QStringLiteral("--bytes-per-second"), [&](const QString &opt, const QString &v) { o.bytesPerSecond = int(number(opt, v, 1, 100000000)); }},
+        {QStringLiteral("--bad-verify"), [&](const QString &opt, const QString &v) { o.badVerify = int(number(opt, v, 0, 1000)); }},
         {QStringLiteral("--late-answer"), [&](const QString &opt, const QString &v) { o.lateAnswerMs = int(number(opt, v, 0, 600000)); }},
     };
     // Switches without a value.
     const QHash<QString, std::function<void()>> flags = {
         {QStringLiteral("--drop-during-transfer"), [&] { o.dropDuringTransfer = true; }},
+        {QStringLiteral("--never-back"), [&] { o.neverBack = true; }},
         {QStringLiteral("--crlf"), [&] { o.crlf = true; }},
         {QStringLiteral("--events-between-rows"), [&] { o.eventsBetweenRows = true; }},
         {QStringLiteral("--memory-screen"), [&] { o.memoryScreenOpen = true; }},

@@ -28,6 +28,8 @@ struct SimOptions
     std::optional<int> corruptBlock;       // the N-th binary block (from 1) has a bad CRC
     std::optional<int> dropAfterRequests;  // the link is pulled after N v2 requests
     bool dropDuringTransfer = false;       // the link is pulled halfway through a file read or firmware upload
+    int badVerify = 0;                     // the final check of the first N firmware images fails
+    bool neverBack = false;                // after flashing a received image the gauge stays silent
     std::optional<int> bytesPerSecond;     // a slow link: output paced to this rate
     bool crlf = false;                     // lines end with CR LF
     bool eventsBetweenRows = false;        // an event between the rows of every multi-row answer

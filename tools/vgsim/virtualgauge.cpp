@@ -63,6 +63,7 @@ VirtualGauge::Private::Private(Clock &clock_, SimOptions options_)
     mode = appValid ? Mode::CommandLine : Mode::Bootloader;
     echo = mode != Mode::Bootloader;
     busyProbesLeft = options.busyProbes;
+    badVerifyLeft = options.badVerify;
     memoryScreen = options.memoryScreenOpen;
     msc = options.usbDriveOn;
     accessory = options.accessory;
@@ -430,7 +431,7 @@ void VirtualGauge::Private::streamData(const QByteArray &bytes, bool end)
     fwStream = false;
     QByteArray image = std::exchange(updData, QByteArray());
     image.replace('\r', QByteArray()).replace('\n', QByteArray());
-    if (image.isEmpty() || !isHexText(image) || image.size() > kUpdateZone) {
+    if (image.isEmpty() || !isHexText(image) || image.size() > kUpdateZone || failVerify()) {
         cliAnswer({"error: bad image"}, kUpdateVerifyMs);
         return;
     }
@@ -717,6 +718,8 @@ void VirtualGauge::Private::restart()
             notify();
         }
     });
+    if (updReady && options.neverBack)
+        return; // the flashing never ends
     later(updReady ? kFlashMs : kBootMs, [this] { boot(); });
 }
 
@@ -750,6 +753,15 @@ void VirtualGauge::Private::boot()
     }
     echo = mode != Mode::Bootloader;
     ++session;
+}
+
+// The final check of a received image fails while the fault has images left.
+bool VirtualGauge::Private::failVerify()
+{
+    if (badVerifyLeft == 0)
+        return false;
+    --badVerifyLeft;
+    return true;
 }
 
 void VirtualGauge::Private::abortUpdate()

@@ -93,7 +93,7 @@ void VirtualGauge::Private::installFirmwareRequests()
             return;
         }
         current->delayMs = kUpdateVerifyMs;
-        if (*n != updData.size() || *n != updExpected || crcText(Crc32::of(updData)) != r.args.at(1)) {
+        if (*n != updData.size() || *n != updExpected || crcText(Crc32::of(updData)) != r.args.at(1) || failVerify()) {
             abortUpdate();
             a.err(QStringLiteral("crc"));
             return;

@@ -121,6 +121,7 @@ struct VirtualGauge::Private : SimContext
     void restart();
     void boot();
     void abortUpdate();
+    bool failVerify();
 
     Clock &clock;
     SimOptions options;
@@ -175,6 +176,7 @@ struct VirtualGauge::Private : SimContext
     int blocksSent = 0;
     bool dropAfterFired = false;
     bool dropTransferFired = false;
+    int badVerifyLeft = 0;
 
     // Gauge state.
     QDateTime timeBase;

@@ -691,17 +691,22 @@ private slots:
     void finalCheck_data()
     {
         QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<int>("badVerify");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("whole image") << QByteArray("32 %crc") << "9 OK";
-        QTest::newRow("other checksum") << QByteArray("32 12345678") << "9 ERR crc";
-        QTest::newRow("other length") << QByteArray("31 %crc") << "9 ERR crc";
+        QTest::newRow("whole image") << QByteArray("32 %crc") << 0 << "9 OK";
+        QTest::newRow("other checksum") << QByteArray("32 12345678") << 0 << "9 ERR crc";
+        QTest::newRow("other length") << QByteArray("31 %crc") << 0 << "9 ERR crc";
+        QTest::newRow("check fault") << QByteArray("32 %crc") << 1 << "9 ERR crc";
     }
 
     void finalCheck()
     {
         QFETCH(QByteArray, end);
+        QFETCH(int, badVerify);
         QFETCH(QString, answer);
-        Rig rig;
+        SimOptions options;
+        options.badVerify = badVerify;
+        Rig rig(options);
         rig.toV2();
         const QByteArray image = QByteArray("0123456789abcdef").repeated(2);
         rig.ask("1 fwud_erase", 2000);
@@ -712,6 +717,33 @@ private slots:
         // A failed check leaves nothing to flash: a restart keeps the version.
         rig.ask("10 reboot", 10000);
         QCOMPARE(rig.gauge->firmwareVersion(), answer.endsWith(u"OK") ? QStringLiteral("2.5.1") : QStringLiteral("2.5.0"));
+    }
+
+    // The check fault counts images, in both protocols: the next image passes.
+    void checkFaultCountsImages()
+    {
+        SimOptions options;
+        options.badVerify = 1;
+        Rig rig(options);
+        rig.ask("echo off");
+        rig.ask("fwud_erase", 2000);
+        rig.ask("fwud_prog");
+        QCOMPARE(rig.ask("0123x", 1000), QStringList{"error: bad image"});
+        rig.toV2();
+        QCOMPARE(uploadV2(rig, "0123"), QStringLiteral("4 OK"));
+    }
+
+    void neverBackAfterFlashing()
+    {
+        SimOptions options;
+        options.neverBack = true;
+        Rig rig(options);
+        rig.toV2();
+        QVERIFY(uploadV2(rig, VirtualGauge::firmwareImage(options.model, QStringLiteral("2.6.0"), 300)).endsWith(u" OK"));
+        rig.ask("9 reboot", 600000);
+        QCOMPARE(rig.drops, 1);
+        QCOMPARE(int(rig.gauge->mode()), int(Mode::Restarting));
+        QCOMPARE(rig.ask("version", 1000), QStringList());
     }
 
     void badImageOverCommandLine()
