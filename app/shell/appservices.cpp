@@ -24,6 +24,12 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , dangerZone(connection, params, storage)
     , firmwareServer(FirmwareServer::configuredAddress(settingsStore, std::nullopt), settingsStore, network,
                      &QDateTime::currentMSecsSinceEpoch)
+    , firmware(
+          connection, firmwareServer,
+          [this](FirmwareStore::Question question) {
+              return dialogs.confirm(ConfirmRequest{question.title, question.text, question.ok, question.danger});
+          },
+          &QDateTime::currentMSecsSinceEpoch)
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
@@ -50,6 +56,7 @@ void AppServices::provideToQml()
     provideSingleton(&deviceSummary);
     provideSingleton(&gaugeClock);
     provideSingleton(&dangerZone);
+    provideSingleton(&firmware);
     provideSingleton(&storage);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);

@@ -10,6 +10,7 @@
 #include "devicesummary.h"
 #include "dialogservice.h"
 #include "firmwareserver.h"
+#include "firmwarestore.h"
 #include "keepawake.h"
 #include "layoutstate.h"
 #include "livestore.h"
@@ -57,4 +58,5 @@ public:
     QNetworkAccessManager network;
     // On the stored or built-in address; the start option replaces it.
     FirmwareServer firmwareServer;
+    FirmwareStore firmware;
 };

@@ -67,7 +67,7 @@ Rectangle {
             Layout.maximumWidth: content.width
             iconName: "clock"
             text: I18n.t("time.sync")
-            enabled: !GaugeClock.busy
+            enabled: !GaugeClock.busy && !Connection.firmwareUpdate.busy
             onClicked: GaugeClock.setToPcQml()
         }
 

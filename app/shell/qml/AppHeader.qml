@@ -5,9 +5,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The header bar. Wide: brand, workspace switch, then the device badge, the
-// connection control and the settings button at the right, wrapping to a second
-// row when they do not fit. Compact: the device badge and the connection control
-// at the left and the settings button at the right.
+// firmware update badge, the connection control and the settings button at the
+// right, wrapping to a second row when they do not fit. Compact: the device badge,
+// the update badge (icon only) and the connection control at the left and the
+// settings button at the right.
 Rectangle {
     id: header
 
@@ -97,10 +98,19 @@ Rectangle {
                 Layout.alignment: Qt.AlignVCenter
             }
 
+            UpdateBadge {
+                id: updateBadge
+
+                objectName: "updateBadge"
+                Layout.alignment: Qt.AlignVCenter
+                iconOnly: header.compact
+            }
+
             ConnectionControl {
                 Layout.alignment: Qt.AlignVCenter
                 Layout.maximumWidth: header.compact
                     ? header.width - 2 * header.padH - 32 - 2 * header.gap - (badge.visible ? badge.implicitWidth + header.gap : 0)
+                      - (updateBadge.visible ? updateBadge.implicitWidth + header.gap : 0)
                     : -1
             }
 

@@ -243,8 +243,11 @@ Item {
         }
     }
 
-    // The view of a page for the gauge at hand (DeviceGate decides).
+    // The view of a page for the gauge at hand (DeviceGate decides); an update
+    // and its result stay on the firmware page while the link is down.
     function pageFor(id) {
+        if (id === "firmware" && Connection.firmwareUpdate.firmware !== undefined)
+            return firmwarePage
         switch (DeviceGate.views[id]) {
         case "needDevice":
             return needDevice
@@ -309,9 +312,8 @@ Item {
     Component {
         id: firmwarePage
 
-        PagePlaceholder {
+        FirmwarePage {
             objectName: "firmwarePage"
-            title: I18n.t("nav.firmware")
         }
     }
 

@@ -10,6 +10,7 @@
 #include "dangerzonestore.h"
 #include "devicegate.h"
 #include "devicesummary.h"
+#include "firmwarestore.h"
 #include "dialogservice.h"
 #include "layoutstate.h"
 #include "livestore.h"
@@ -92,6 +93,16 @@ struct DangerZoneSingleton
     QML_SINGLETON
 public:
     static DangerZoneStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<DangerZoneStore>::create(qml, js); }
+};
+
+struct FirmwareSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(FirmwareStore)
+    QML_NAMED_ELEMENT(Firmware)
+    QML_SINGLETON
+public:
+    static FirmwareStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<FirmwareStore>::create(qml, js); }
 };
 
 struct StorageSingleton
