@@ -100,6 +100,9 @@ int main(int argc, char *argv[])
     AppServices services(host.commands(), clock, &store);
     if (options.firmwareServer)
         services.firmwareServer.setBase(*options.firmwareServer);
+    else if (screenshot)
+        services.firmwareServer.setBase(QUrl()); // a picture reaches no server it was not given
+
     services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);
     if (demo) {
         services.connectionMenu.setDemoCandidate(demo->candidate());
