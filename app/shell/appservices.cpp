@@ -22,8 +22,8 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , deviceSummary(connection)
     , gaugeClock(connection, clock, [] { return QDateTime::currentDateTime(); })
     , dangerZone(connection, params, storage)
-    , firmwareServer(FirmwareServer::configuredAddress(settingsStore, std::nullopt), settingsStore, network,
-                     &QDateTime::currentMSecsSinceEpoch)
+    // No address until the program gives one: stores made for tests reach no server.
+    , firmwareServer(QUrl(), settingsStore, network, &QDateTime::currentMSecsSinceEpoch)
     , firmware(
           connection, firmwareServer,
           [this](FirmwareStore::Question question) {

@@ -98,10 +98,9 @@ int main(int argc, char *argv[])
         demo = std::make_unique<DemoGauge>(clock, *options.demo);
 
     AppServices services(host.commands(), clock, &store);
-    if (options.firmwareServer)
-        services.firmwareServer.setBase(*options.firmwareServer);
-    else if (screenshot)
-        services.firmwareServer.setBase(QUrl()); // a picture reaches no server it was not given
+    // A picture reaches only a firmware server it is given.
+    if (!screenshot || options.firmwareServer)
+        services.firmwareServer.setBase(FirmwareServer::configuredAddress(&store, options.firmwareServer));
 
     services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);
     if (demo) {

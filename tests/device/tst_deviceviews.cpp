@@ -45,7 +45,6 @@ public slots:
     {
         ShellViewsSetup::qmlEngineAvailable(engine);
         services().connectionMenu.setDemoCandidate(m_demo.candidate());
-        services().firmwareServer.setBase(QUrl()); // no server: nothing leaves the computer
         engine->rootContext()->setContextProperty(
             QStringLiteral("firmwareFiles"),
             QVariantMap{{QStringLiteral("bad"), writeFixture(m_files, QStringLiteral("notes.fwud"), "not hex")},
