@@ -1202,6 +1202,22 @@ private slots:
         QTest::newRow("firmware server without an address") << QStringList{"ports", "--firmware-server"};
         QTest::newRow("erase with a blank serial") << QStringList{"erase", "--confirm-sn", "  ", "--demo"};
         QTest::newRow("--confirm-sn without erase") << QStringList{"reset-settings", "--confirm-sn", "01234", "--demo"};
+        QTest::newRow("firmware without a subcommand") << QStringList{"firmware", "--demo"};
+        QTest::newRow("firmware check with an operand") << QStringList{"firmware", "check", "2.5.0"};
+        QTest::newRow("firmware model not VG-N") << QStringList{"firmware", "check", "--model", "VG100"};
+        QTest::newRow("--yes without flash") << QStringList{"firmware", "check", "--yes", "--demo"};
+        QTest::newRow("--yes without firmware") << QStringList{"info", "--yes", "--demo"};
+        QTest::newRow("download without --out") << QStringList{"firmware", "download", "2.5.0"};
+        QTest::newRow("download of no version") << QStringList{"firmware", "download", "2.5a", "--out", "x.fwud"};
+        QTest::newRow("download from a gauge") << QStringList{"firmware", "download", "2.5.0", "--out", "x.fwud", "--demo"};
+        QTest::newRow("flash without a gauge") << QStringList{"firmware", "flash", "x.fwud", "--yes"};
+        QTest::newRow("flash of nothing") << QStringList{"firmware", "flash", "--yes", "--demo"};
+        QTest::newRow("flash of a file and a version")
+            << QStringList{"firmware", "flash", "x.fwud", "--version", "2.5.0", "--yes", "--demo"};
+        QTest::newRow("flash with --model") << QStringList{"firmware", "flash", "x.fwud", "--model", "VG-100", "--yes", "--demo"};
+        QTest::newRow("flash with --out") << QStringList{"firmware", "flash", "x.fwud", "--out", "y", "--yes", "--demo"};
+        // Nobody to answer the question: refused before the gauge is touched.
+        QTest::newRow("flash without a terminal or --yes") << QStringList{"firmware", "flash", "--version", "2.5.0", "--demo"};
     }
 
     void wrongUsage()
@@ -1263,7 +1279,8 @@ private slots:
         for (const char *word : {"ports", "info", "live", "parse", "storage", "ls", "get", "export", "rm-record",
                                  "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help",
                                  "plot", "--size", "--theme", "--lang", "speed", "probe", "settings", "clock",
-                                 "reset-settings", "erase", "--confirm-sn"})
+                                 "reset-settings", "erase", "--confirm-sn", "firmware", "check", "download", "flash",
+                                 "--model", "--version", "--yes", "--firmware-server"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 
