@@ -419,6 +419,7 @@ public:
     ~VirtualGaugeProcess() { stop(); }
 
     bool started() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
 
     CliRun run(const QStringList &arguments) const { return runCli(arguments + QStringList{"--port", m_path}); }
 
@@ -1586,6 +1587,35 @@ private slots:
         QCOMPARE(flashed.out, card);
         QCOMPARE(flashed.exitCode, exitCode);
         QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), running);
+    }
+
+    // On a terminal: the question, the phases on standard error, and Ctrl-C during
+    // the transfer, after which the gauge still runs its firmware.
+    void flashOnATerminalAsksAndCancels()
+    {
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", "2.6.0", 200000)));
+        // Slow answers keep the transfer going until Ctrl-C.
+        VirtualGaugeProcess vgsim({"--late-answer", "20"});
+        QVERIFY(vgsim.started());
+        const PseudoTerminal terminal;
+        QProcess cli;
+        cli.setStandardInputFile(terminal.path());
+        cli.setStandardErrorFile(terminal.path());
+        startCli(cli, {"firmware", "flash", file, "--port", vgsim.path()});
+
+        const QByteArray question = terminal.readUntil("Type y and press Enter to update: ");
+        QVERIFY2(question.contains("Update the firmware?\r\nFile: update.fwud\r\n"), question.constData());
+        terminal.write("y\n");
+        const QByteArray sending = terminal.readUntil("%");
+        QVERIFY2(sending.contains("Do not disconnect the device.") && sending.contains("Sending firmware: "), sending.constData());
+        ::kill(pid_t(cli.processId()), SIGINT);
+
+        const CliRun cancelled = finish(cli);
+        QCOMPARE(cancelled.out, "Update failed\nThe update was cancelled: the device discarded what it had received and keeps its firmware.\n");
+        QCOMPARE(cancelled.exitCode, 1);
+        QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), "2.5.0");
     }
 
     void flashRefusesADamagedFileUnsent_data()

@@ -188,7 +188,10 @@ QCoro::Task<bool> FirmwareCommands::flash(std::optional<QByteArray> image)
 
     CliOutput::progress(translate(QStringLiteral("fw.dontUnplug")), true);
     m_update = CancelToken();
-    const FirmwareResult result = co_await m_manager.firmwareUpdate().update(*std::move(image), *m_update);
+    FirmwareResult result = co_await m_manager.firmwareUpdate().update(*std::move(image), *m_update);
+    // Cancelled before the restart: the gauge discarded what it received.
+    if (m_update->isCancelled() && is(result.kind, "error"))
+        result.message = translate(QStringLiteral("cli.fw.cancelled"));
     m_update.reset();
     CliOutput::progress(QString(), false);
     m_output.result(CliOutput::variantJson(QVariant::fromValue(result)).toObject(), resultText(result));
