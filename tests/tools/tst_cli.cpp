@@ -1,6 +1,8 @@
 #include "pseudoterminal.h"
 #include "python.h"
+#include "virtualgauge.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -211,7 +214,9 @@ struct CliRun
 CliRun finish(QProcess &process)
 {
     CliRun run;
-    if (!process.waitForFinished(20000)) {
+    // A process that ended already is read as it ended.
+    const bool ended = process.state() == QProcess::NotRunning ? process.error() != QProcess::FailedToStart : process.waitForFinished(20000);
+    if (!ended) {
         process.kill();
         process.waitForFinished();
         run.err = QStringLiteral("velmora-cli did not end\n");
@@ -414,8 +419,33 @@ public:
     ~VirtualGaugeProcess() { stop(); }
 
     bool started() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
 
     CliRun run(const QStringList &arguments) const { return runCli(arguments + QStringList{"--port", m_path}); }
+
+    // Runs velmora-cli on a link to the port that follows each new path vgsim
+    // prints, as a /dev/serial/by-id/ link follows a gauge after its restart.
+    CliRun runOnLink(const QStringList &arguments)
+    {
+        const QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("gauge"));
+        const auto follow = [this, &link] {
+            QFile::remove(link);
+            QFile::link(m_path, link);
+        };
+        follow();
+        const QMetaObject::Connection moved = QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this, &follow] {
+            while (m_process.canReadLine())
+                m_path = QString::fromUtf8(m_process.readLine()).trimmed();
+            follow();
+        });
+        QProcess cli;
+        QSignalSpy ended(&cli, &QProcess::finished);
+        startCli(cli, arguments + QStringList{"--port", link});
+        ended.wait(60000);
+        QObject::disconnect(moved);
+        return finish(cli);
+    }
 
     // The command's JSON output; undefined when it failed.
     QJsonValue json(const QStringList &arguments) const
@@ -457,6 +487,60 @@ int storedFiles(const VirtualGaugeProcess &gauge)
         files += project["metr"].toInt() + project["a"].toInt() + project["b"].toInt();
     return files;
 }
+
+// fwserve on loopback, serving `dir`; address() is empty when it did not start.
+class FirmwareServerProcess
+{
+public:
+    explicit FirmwareServerProcess(const QString &dir)
+    {
+        m_process.start(QStringLiteral(FWSERVE), {"--dir", dir});
+        if (waitForLines(m_process, 1))
+            m_address = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    ~FirmwareServerProcess()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    QStringList option() const { return {"--firmware-server", m_address}; }
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_process;
+    QString m_address;
+};
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A firmware server's folder: VG-100 lists 2.6.0 and 2.5.0, and 2.7.0 with a
+// digest that its image does not have.
+struct FirmwareFolder
+{
+    QTemporaryDir dir;
+    const QByteArray v260 = VirtualGauge::firmwareImage("VG-100", "2.6.0");
+    const QByteArray v250 = VirtualGauge::firmwareImage("VG-100", "2.5.0");
+    const QByteArray v270 = VirtualGauge::firmwareImage("VG-100", "2.7.0");
+
+    FirmwareFolder()
+    {
+        const auto entry = [](const char *version, const QByteArray &image, const QString &digest) {
+            return QJsonObject{{"version", version}, {"url", QStringLiteral("%1.fwud").arg(version)}, {"size", image.size()}, {"sha256", digest}};
+        };
+        const QJsonObject manifest{{"device", "VG-100"},
+                                   {"versions", QJsonArray{entry("2.6.0", v260, sha256(v260)), entry("2.5.0", v250, sha256(v250)),
+                                                           entry("2.7.0", v270, sha256(v260))}}};
+        writeAll(dir.filePath("VG-100/manifest.json"), QJsonDocument(manifest).toJson());
+        writeAll(dir.filePath("VG-100/2.6.0.fwud"), v260);
+        writeAll(dir.filePath("VG-100/2.5.0.fwud"), v250);
+        writeAll(dir.filePath("VG-100/2.7.0.fwud"), v270);
+    }
+};
 
 const QByteArrayList kCommandLineIdentification{"proto 2",    "proto 2",       "version",   "echo off",
                                                 "get_device", "get_serial_id", "fw_version"};
@@ -1202,6 +1286,22 @@ private slots:
         QTest::newRow("firmware server without an address") << QStringList{"ports", "--firmware-server"};
         QTest::newRow("erase with a blank serial") << QStringList{"erase", "--confirm-sn", "  ", "--demo"};
         QTest::newRow("--confirm-sn without erase") << QStringList{"reset-settings", "--confirm-sn", "01234", "--demo"};
+        QTest::newRow("firmware without a subcommand") << QStringList{"firmware", "--demo"};
+        QTest::newRow("firmware check with an operand") << QStringList{"firmware", "check", "2.5.0"};
+        QTest::newRow("firmware model not VG-N") << QStringList{"firmware", "check", "--model", "VG100"};
+        QTest::newRow("--yes without flash") << QStringList{"firmware", "check", "--yes", "--demo"};
+        QTest::newRow("--yes without firmware") << QStringList{"info", "--yes", "--demo"};
+        QTest::newRow("download without --out") << QStringList{"firmware", "download", "2.5.0"};
+        QTest::newRow("download of no version") << QStringList{"firmware", "download", "2.5a", "--out", "x.fwud"};
+        QTest::newRow("download from a gauge") << QStringList{"firmware", "download", "2.5.0", "--out", "x.fwud", "--demo"};
+        QTest::newRow("flash without a gauge") << QStringList{"firmware", "flash", "x.fwud", "--yes"};
+        QTest::newRow("flash of nothing") << QStringList{"firmware", "flash", "--yes", "--demo"};
+        QTest::newRow("flash of a file and a version")
+            << QStringList{"firmware", "flash", "x.fwud", "--version", "2.5.0", "--yes", "--demo"};
+        QTest::newRow("flash with --model") << QStringList{"firmware", "flash", "x.fwud", "--model", "VG-100", "--yes", "--demo"};
+        QTest::newRow("flash with --out") << QStringList{"firmware", "flash", "x.fwud", "--out", "y", "--yes", "--demo"};
+        // Nobody to answer the question: refused before the gauge is touched.
+        QTest::newRow("flash without a terminal or --yes") << QStringList{"firmware", "flash", "--version", "2.5.0", "--demo"};
     }
 
     void wrongUsage()
@@ -1263,7 +1363,8 @@ private slots:
         for (const char *word : {"ports", "info", "live", "parse", "storage", "ls", "get", "export", "rm-record",
                                  "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help",
                                  "plot", "--size", "--theme", "--lang", "speed", "probe", "settings", "clock",
-                                 "reset-settings", "erase", "--confirm-sn"})
+                                 "reset-settings", "erase", "--confirm-sn", "firmware", "check", "download", "flash",
+                                 "--model", "--version", "--yes", "--firmware-server"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 
@@ -1442,6 +1543,190 @@ private slots:
         QCOMPARE(erased.exitCode, 0);
         QCOMPARE(erased.out.trimmed(), QStringLiteral("The device memory has been erased."));
         QCOMPARE(storedFiles(gauge), 0);
+    }
+
+    // An update as a technician runs it on each kind of gauge, and its outcomes:
+    // the result card, the exit status and the firmware the gauge runs afterwards.
+    void flashOverAPortThatFollowsTheGauge_data()
+    {
+        QTest::addColumn<QStringList>("gauge");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("running");
+        QTest::newRow("protocol v2") << QStringList() << "2.6.0" << 0 << "Firmware updated to 2.6.0\nPrevious version: 2.5.0\n" << "2.6.0";
+        QTest::newRow("command line") << QStringList{"--firmware", "v1"} << "2.6.0" << 0
+                                      << "Firmware updated to 2.6.0\nPrevious version: 1.7.2\n" << "2.6.0";
+        QTest::newRow("bootloader") << QStringList{"--firmware", "bootloader"} << "2.6.0" << 0 << "Firmware updated to 2.6.0\n" << "2.6.0";
+        QTest::newRow("the same version") << QStringList() << "2.5.0" << 0
+                                          << "Version unchanged: 2.5.0\nThe bootloader probably rejected the image (damaged file or "
+                                             "firmware for another device). If you flashed the same version, this is expected.\n"
+                                          << "2.5.0";
+        QTest::newRow("final check failed twice") << QStringList{"--bad-verify", "2"} << "2.6.0" << 1
+                                                  << "Update failed\nThe written image did not match the file even after a retry. "
+                                                     "The firmware is unchanged — please try again.\n"
+                                                  << "2.5.0";
+    }
+
+    void flashOverAPortThatFollowsTheGauge()
+    {
+        QFETCH(QStringList, gauge);
+        QFETCH(QString, version);
+        QFETCH(int, exitCode);
+        QFETCH(QString, card);
+        QFETCH(QString, running);
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", version)));
+        VirtualGaugeProcess vgsim(gauge);
+        QVERIFY(vgsim.started());
+
+        const CliRun flashed = vgsim.runOnLink({"firmware", "flash", file, "--yes"});
+        // No progress without a terminal.
+        QCOMPARE(flashed.err, QString());
+        QCOMPARE(flashed.out, card);
+        QCOMPARE(flashed.exitCode, exitCode);
+        QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), running);
+    }
+
+    // On a terminal: the question, the phases on standard error, and Ctrl-C during
+    // the transfer, after which the gauge still runs its firmware.
+    void flashOnATerminalAsksAndCancels()
+    {
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", "2.6.0", 200000)));
+        // Slow answers keep the transfer going until Ctrl-C.
+        VirtualGaugeProcess vgsim({"--late-answer", "20"});
+        QVERIFY(vgsim.started());
+        const PseudoTerminal terminal;
+        QProcess cli;
+        cli.setStandardInputFile(terminal.path());
+        cli.setStandardErrorFile(terminal.path());
+        startCli(cli, {"firmware", "flash", file, "--port", vgsim.path()});
+
+        const QByteArray question = terminal.readUntil("Type y and press Enter to update: ");
+        QVERIFY2(question.contains("Update the firmware?\r\nFile: update.fwud\r\n"), question.constData());
+        terminal.write("y\n");
+        const QByteArray sending = terminal.readUntil("%");
+        QVERIFY2(sending.contains("Do not disconnect the device.") && sending.contains("Sending firmware: "), sending.constData());
+        ::kill(pid_t(cli.processId()), SIGINT);
+
+        const CliRun cancelled = finish(cli);
+        QCOMPARE(cancelled.out, "Update failed\nThe update was cancelled: the device discarded what it had received and keeps its firmware.\n");
+        QCOMPARE(cancelled.exitCode, 1);
+        QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), "2.5.0");
+    }
+
+    void flashRefusesADamagedFileUnsent_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << "The file is empty.";
+        QTest::newRow("a space") << QByteArray(" ") << "This is not a .fwud firmware file.";
+        QTest::newRow("a byte over 1 MiB") << QByteArray(1048577, 'A') << "The file is too large for the update area.";
+    }
+
+    void flashRefusesADamagedFileUnsent()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, content));
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::V2);
+
+        const CliRun run = runCli({"firmware", "flash", file, "--yes", "--port", pty.path()});
+        QCOMPARE(run.err, file + ": " + message + "\n");
+        QCOMPARE(run.exitCode, 1);
+        gauge.stop();
+        QCOMPARE(gauge.received(), QByteArrayList());
+    }
+
+    // The server's list, alone and against the demo gauge (VG-100 running 2.5.0).
+    void checkListsTheServersVersions()
+    {
+        const FirmwareFolder folder;
+        const FirmwareServerProcess server(folder.dir.path());
+        QVERIFY(!server.address().isEmpty());
+
+        const CliRun alone = runCli(QStringList{"firmware", "check", "--json"} + server.option());
+        QCOMPARE(alone.err, QString());
+        QCOMPARE(alone.exitCode, 0);
+        const QJsonObject list = parseJson(alone.out).toObject();
+        QCOMPARE(list.value("device").toString(), "VG-100");
+        QJsonArray versions = list.value("versions").toArray();
+        QCOMPARE(versions.size(), 3);
+        QCOMPARE(versions[1].toObject(), QJsonObject({{"version", "2.6.0"},
+                                                      {"url", server.address() + "VG-100/2.6.0.fwud"},
+                                                      {"size", folder.v260.size()},
+                                                      {"sha256", sha256(folder.v260)}}));
+
+        const CliRun demo = runCli(QStringList{"firmware", "check", "--demo", "--json"} + server.option());
+        QCOMPARE(demo.exitCode, 0);
+        versions = parseJson(demo.out).toObject().value("versions").toArray();
+        QStringList marks;
+        for (const QJsonValue &version : versions) {
+            const QJsonObject entry = version.toObject();
+            marks.append(QStringLiteral("%1 current=%2 newer=%3").arg(entry["version"].toString()).arg(entry["current"].toBool()).arg(entry["newer"].toBool()));
+        }
+        QCOMPARE(marks, QStringList({"2.7.0 current=0 newer=1", "2.6.0 current=0 newer=1", "2.5.0 current=1 newer=0"}));
+
+        const CliRun other = runCli(QStringList{"firmware", "check", "--model", "VG-300"} + server.option());
+        QCOMPARE(other.err, "There are no updates on the server for VG-300.\n");
+        QCOMPARE(other.exitCode, 1);
+    }
+
+    void downloadTakesOnlyTheListedImage_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("listed") << "2.6.0" << QString();
+        QTest::newRow("listed as 2.6") << "2.6" << QString();
+        QTest::newRow("another digest") << "2.7.0" << "The downloaded image is damaged (sha256 mismatch). Try again.\n";
+        QTest::newRow("not listed") << "2.8" << "The server lists no version 2.8 for VG-100.\n";
+    }
+
+    void downloadTakesOnlyTheListedImage()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, error);
+        const FirmwareFolder folder;
+        const FirmwareServerProcess server(folder.dir.path());
+        const QTemporaryDir out;
+        const QString file = out.filePath("image.fwud");
+
+        const CliRun run = runCli(QStringList{"firmware", "download", version, "--out", file} + server.option());
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);
+        QCOMPARE(QFileInfo::exists(file), error.isEmpty());
+        if (error.isEmpty())
+            QCOMPARE(readAll(file), folder.v260);
+    }
+
+    // A server version is downloaded and checked before the demo gauge is updated with it.
+    void flashInstallsAServerVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("verified") << "2.6.0" << "Firmware updated to 2.6.0\nPrevious version: 2.5.0\n" << QString();
+        QTest::newRow("another digest") << "2.7.0" << QString() << "The downloaded image is damaged (sha256 mismatch). Try again.\n";
+    }
+
+    void flashInstallsAServerVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, card);
+        QFETCH(QString, error);
+        const FirmwareFolder folder;
+        const FirmwareServerProcess server(folder.dir.path());
+
+        const CliRun run = runCli(QStringList{"firmware", "flash", "--version", version, "--demo", "--yes"} + server.option());
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.out, card);
+        QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);
     }
 
     void demoGaugeNeedsNoPort()

@@ -14,7 +14,8 @@ namespace {
 const QStringList kCommands{QStringLiteral("ports"),    QStringLiteral("info"),           QStringLiteral("live"),
                             QStringLiteral("parse"),    QStringLiteral("storage"),        QStringLiteral("plot"),
                             QStringLiteral("speed"),    QStringLiteral("probe"),          QStringLiteral("settings"),
-                            QStringLiteral("clock"),    QStringLiteral("reset-settings"), QStringLiteral("erase")};
+                            QStringLiteral("clock"),    QStringLiteral("reset-settings"), QStringLiteral("erase"),
+                            QStringLiteral("firmware")};
 const QStringList kStorageCommands{QStringLiteral("ls"), QStringLiteral("get"), QStringLiteral("export"),
                                    QStringLiteral("rm-record")};
 // The gauge's parameters, settings and clock, each with subcommands.
@@ -25,7 +26,9 @@ const QMap<QString, QStringList> kGaugeSubcommands{
     {QStringLiteral("clock"), {QStringLiteral("get"), QStringLiteral("set")}},
 };
 const QStringList kWithOperands{QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot"), QStringLiteral("speed"),
-                                QStringLiteral("probe"), QStringLiteral("settings"), QStringLiteral("clock")};
+                                QStringLiteral("probe"), QStringLiteral("settings"), QStringLiteral("clock"),
+                                QStringLiteral("firmware")};
+const QStringList kFirmwareCommands{QStringLiteral("check"), QStringLiteral("download"), QStringLiteral("flash")};
 const QStringList kKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
 [[noreturn]] void fail(const QString &message)
@@ -61,6 +64,24 @@ QString choiceAfter(const QStringList &arguments, qsizetype &i, const QStringLis
     if (!allowed.contains(value))
         failKey("cli.err.choice", {{QStringLiteral("option"), option}, {QStringLiteral("allowed"), allowed.join(QLatin1Char('|'))}});
     return value;
+}
+
+QString modelAfter(const QStringList &arguments, qsizetype &i)
+{
+    static const QRegularExpression form(QStringLiteral("^VG-\\d+$"));
+    const QString model = valueAfter(arguments, i);
+    if (!form.match(model).hasMatch())
+        failKey("cli.err.model", {{QStringLiteral("model"), model}});
+    return model;
+}
+
+// A firmware version as the server lists it: numbers joined by dots.
+QString checkedVersion(const QString &version)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d+(\\.\\d+)*$"));
+    if (!form.match(version).hasMatch())
+        failKey("cli.err.version", {{QStringLiteral("version"), version}});
+    return version;
 }
 
 // WIDTHxHEIGHT, at least 200x100 pixels.
@@ -222,6 +243,51 @@ void checkGaugeCommand(CliArguments &parsed)
     }
 }
 
+void failOptionWith(const QString &option, const CliArguments &parsed)
+{
+    failKey("cli.err.optionWith", {{QStringLiteral("option"), option}, {QStringLiteral("command"), commandName(parsed)}});
+}
+
+// firmware check [--model] [SOURCE]; download VERSION --out FILE [--model];
+// flash FILE|--version VERSION SOURCE [--yes].
+CliArguments checkFirmware(CliArguments &parsed)
+{
+    if (parsed.operands.isEmpty() || !kFirmwareCommands.contains(parsed.operands.first()))
+        failKey("cli.err.subcommand", {{QStringLiteral("command"), parsed.command}, {QStringLiteral("allowed"), kFirmwareCommands.join(QLatin1Char('|'))}});
+    parsed.subcommand = parsed.operands.takeFirst();
+    const QString &sub = parsed.subcommand;
+    const bool flash = sub == QLatin1String("flash");
+    const bool download = sub == QLatin1String("download");
+    const bool source = parsed.demo || !parsed.port.isEmpty();
+    if (!parsed.dir.isEmpty() || !parsed.outDir.isEmpty() || parsed.csv || parsed.count || !parsed.kind.isEmpty() || !parsed.confirmSn.isNull())
+        failKey("cli.err.firmwareOption");
+    if (!parsed.out.isEmpty() && !download)
+        failOptionWith(QStringLiteral("--out"), parsed);
+    if (!parsed.model.isEmpty() && flash)
+        failOptionWith(QStringLiteral("--model"), parsed);
+    if (!parsed.version.isEmpty() && !flash)
+        failOptionWith(QStringLiteral("--version"), parsed);
+    if (parsed.yes && !flash)
+        failOptionWith(QStringLiteral("--yes"), parsed);
+    if (download) {
+        requireOperands(parsed, 1, 1);
+        checkedVersion(parsed.operands.first());
+        if (parsed.out.isEmpty())
+            failKey("cli.err.needsOut", {{QStringLiteral("command"), commandName(parsed)}});
+        if (source)
+            failOptionWith(parsed.demo ? QStringLiteral("--demo") : QStringLiteral("--port"), parsed);
+    } else if (flash) {
+        requireOperands(parsed, 0, 1);
+        if (parsed.operands.isEmpty() == parsed.version.isEmpty())
+            failKey("cli.err.flashImage");
+        if (!source)
+            failKey("cli.err.needsPort", {{QStringLiteral("command"), commandName(parsed)}});
+    } else {
+        requireOperands(parsed, 0, 0);
+    }
+    return parsed;
+}
+
 CliArguments checkPlot(CliArguments &parsed)
 {
     requireOperands(parsed, 1, 1);
@@ -254,6 +320,12 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             parsed.json = true;
         } else if (argument == QLatin1String("--csv")) {
             parsed.csv = true;
+        } else if (argument == QLatin1String("--yes")) {
+            parsed.yes = true;
+        } else if (argument == QLatin1String("--model")) {
+            parsed.model = modelAfter(arguments, i);
+        } else if (argument == QLatin1String("--version")) {
+            parsed.version = checkedVersion(valueAfter(arguments, i));
         } else if (argument == QLatin1String("--port")) {
             parsed.port = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--dir")) {
@@ -290,7 +362,8 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         } else if (!parsed.command.isEmpty() && kWithOperands.contains(parsed.command)) {
             parsed.operands.append(argument);
             // A name that is not valid in the system's encoding opens only as its own bytes.
-            if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("plot"))
+            if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("plot")
+                || parsed.command == QLatin1String("firmware"))
                 parsed.file = native[i];
         } else {
             failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
@@ -309,12 +382,16 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
     }
     if (!parsed.record.isEmpty() && parsed.command != QLatin1String("live"))
         failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--record")}, {QStringLiteral("command"), parsed.command}});
+    if (parsed.command != QLatin1String("firmware") && (!parsed.model.isEmpty() || !parsed.version.isEmpty() || parsed.yes))
+        failKey("cli.err.firmwareOnly");
     if (parsed.command == QLatin1String("storage")) {
         checkStorage(parsed);
         return parsed;
     }
     if (plot)
         return checkPlot(parsed);
+    if (parsed.command == QLatin1String("firmware"))
+        return checkFirmware(parsed);
     if (!parsed.dir.isEmpty() || !parsed.out.isEmpty() || !parsed.outDir.isEmpty() || parsed.csv)
         failKey("cli.err.storageOption");
     if (!parsed.kind.isEmpty() && parsed.command != QLatin1String("parse"))

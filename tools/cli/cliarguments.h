@@ -12,22 +12,23 @@
 struct CliArguments
 {
     // "ports", "info", "live", "parse", "storage", "plot", "speed", "probe", "settings",
-    // "clock", "reset-settings", "erase"; empty with --help
+    // "clock", "reset-settings", "erase", "firmware"; empty with --help
     QString command;
     // storage: "ls", "get", "export", "rm-record"; speed: "list", "get", "set", "select";
-    // probe: "list", "select", "add", "delete"; settings and clock: "get", "set"
+    // probe: "list", "select", "add", "delete"; settings and clock: "get", "set";
+    // firmware: "check", "download", "flash"
     QString subcommand;
     // What follows the command (and its subcommand); numbers as decimal digits, trimmed.
     QStringList operands;
     // settings set: the changes in the order given, values trimmed.
     QList<std::pair<QString, QString>> settings;
-    QByteArray file;      // parse, plot: the file as the system names it, any bytes
+    QByteArray file;      // parse, plot, firmware flash: the file as the system names it, any bytes
     QString port;
     bool demo = false; // the built-in demo gauge instead of a port
     QString dir;       // storage: a folder in the gauge's layout instead of the gauge
     std::optional<int> count;
     QString kind;   // parse, plot: metr, a or b; empty to guess from the file
-    QString out;    // get, export, plot: the file to write
+    QString out;    // get, export, plot, firmware download: the file to write
     QString outDir; // export: a workbook per file into this folder
     QString record; // live: the workbook the readings are recorded to
     bool csv = false; // export: one file as CSV
@@ -36,6 +37,9 @@ struct CliArguments
     QString lang;      // plot: the interface language of the chart's texts
     QString confirmSn; // erase: the gauge's serial number as typed
     std::optional<QUrl> firmwareServer; // replaces the configured firmware server
+    QString model;   // firmware check, download: VG-<digits>, the server's list to read
+    QString version; // firmware flash: the server's version to install instead of a file
+    bool yes = false; // firmware flash: no confirmation question
     bool json = false;
     bool help = false;
 

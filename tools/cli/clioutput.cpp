@@ -76,6 +76,13 @@ QJsonObject gadgetObject(const QMetaObject &meta, const void *gadget)
     return object;
 }
 
+// Whether `version` suits the gauge, as far as the gauge tells its bootloader and board.
+FirmwareCompat gaugeCompat(const FirmwareVersion &version, const DeviceIdentity &gauge)
+{
+    const auto known = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    return checkCompat(version, known(gauge.bootVersion), known(gauge.hwVersion));
+}
+
 template<typename Gadget>
 QJsonObject gadgetJson(const Gadget &gadget)
 {
@@ -724,10 +731,64 @@ void CliOutput::settings(const QVariantMap &settings) const
 
 void CliOutput::result(const QJsonObject &object, const QString &text) const
 {
-    if (m_json)
+    if (m_json) {
         printJson(object);
-    else
-        printLine(text);
+        return;
+    }
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        printLine(line);
+}
+
+void CliOutput::firmwareVersions(const FirmwareManifest &manifest, const std::optional<DeviceIdentity> &gauge) const
+{
+    // Current and newer only against a version the gauge runs.
+    const bool running = gauge && !gauge->isBootloader() && !gauge->fwVersion.isEmpty();
+    QJsonArray versions;
+    QList<QStringList> rows{{"version", "date", "size", " ", "notes"}};
+    for (const FirmwareVersion &version : manifest.versions) {
+        QJsonObject object = version.toJson();
+        QStringList tags;
+        if (gauge) {
+            const int order = running ? compareVersions(version.version, gauge->fwVersion) : -1;
+            const FirmwareCompat compat = gaugeCompat(version, *gauge);
+            object.insert("current", running && order == 0);
+            object.insert("newer", order > 0);
+            object.insert("bootOk", compat.bootOk);
+            object.insert("hwOk", compat.hwOk);
+            if (running && order == 0)
+                tags.append(translate(QStringLiteral("fwsrv.current")));
+            if (order > 0)
+                tags.append(translate(QStringLiteral("fwsrv.newer")));
+        }
+        versions.append(object);
+        const QString note = notesText(version, getLocale()).value_or(QString());
+        rows.append({version.version, version.date.left(10), formatSize(version.size), tags.join(QLatin1Char(',')),
+                     QStringList{note, compatWarnings(version, gauge)}.join(QLatin1Char(' ')).trimmed()});
+    }
+    if (m_json) {
+        printJson(QJsonObject{{"device", manifest.device}, {"versions", versions}});
+        return;
+    }
+    printTable(rows);
+}
+
+QString CliOutput::compatWarnings(const FirmwareVersion &version, const std::optional<DeviceIdentity> &gauge)
+{
+    if (!gauge)
+        return QString();
+    const FirmwareCompat compat = gaugeCompat(version, *gauge);
+    QStringList warnings;
+    if (!compat.bootOk)
+        warnings.append(translate(QStringLiteral("fwsrv.oldBoot"), {{QStringLiteral("min"), version.minBoot}}));
+    if (!compat.hwOk)
+        warnings.append(translate(QStringLiteral("fwsrv.otherHw"), {{QStringLiteral("hw"), version.hw.join(QStringLiteral(", "))}}));
+    return warnings.join(QLatin1Char(' '));
+}
+
+void CliOutput::prompt(const QString &text)
+{
+    std::fputs(qUtf8Printable(text), stderr);
+    std::fflush(stderr);
 }
 
 void CliOutput::warnings(const QList<ParseWarning> &warnings)

@@ -3,6 +3,7 @@
 #include "deviceidentity.h"
 #include "deviceinfo.h"
 #include "devicecandidate.h"
+#include "firmwaremanifest.h"
 #include "liveevent.h"
 #include "runningstats.h"
 #include "storagesource.h"
@@ -49,8 +50,15 @@ public:
     void probes(const QVariantList &probes, const QVariantList &templates) const;
     // The gauge's settings, in the key table's order.
     void settings(const QVariantMap &settings) const;
-    // The outcome of a storage change: `object` as JSON, else `text`.
+    // The outcome of a change: `object` as JSON, else `text`, its lines as they are.
     void result(const QJsonObject &object, const QString &text) const;
+    // The server's versions of a model, newest first; with a gauge also the one it
+    // runs, the newer ones and whether each suits it.
+    void firmwareVersions(const FirmwareManifest &manifest, const std::optional<DeviceIdentity> &gauge) const;
+    // Why `version` may not suit the gauge, a sentence each; empty when it does.
+    static QString compatWarnings(const FirmwareVersion &version, const std::optional<DeviceIdentity> &gauge);
+    // A question on standard error, the answer to be typed on the same line.
+    static void prompt(const QString &text);
     // A file's parse warnings on standard error, a line each, shown safely.
     static void warnings(const QList<ParseWarning> &warnings);
     // A progress line on standard error, rewritten in place; only on a terminal.

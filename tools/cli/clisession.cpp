@@ -8,6 +8,7 @@
 #include "exportcommands.h"
 #include "exportsheets.h"
 #include "fileplot.h"
+#include "firmwarecommands.h"
 #include "foldercommands.h"
 #include "folderstate.h"
 #include "folderstoragesource.h"
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -101,7 +103,7 @@ CliSession::CliSession(HostCommands &commands, CliArguments arguments)
         m_demo = std::make_unique<DemoGauge>(m_clock);
     // The host's folder and export commands, for the files these commands write.
     if (m_arguments.command == QLatin1String("storage") || m_arguments.command == QLatin1String("plot")
-        || !m_arguments.record.isEmpty()) {
+        || m_arguments.command == QLatin1String("firmware") || !m_arguments.record.isEmpty()) {
         m_stateDir = std::make_unique<QTemporaryDir>();
         m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
         m_dialogs = std::make_unique<NoDialogs>();
@@ -126,16 +128,16 @@ QCoro::Task<> CliSession::run()
         co_await plot();
     else if (m_arguments.command == QLatin1String("live"))
         co_await live();
+    else if (m_arguments.command == QLatin1String("firmware"))
+        co_await firmware();
     else
         co_await ParamsCommands(m_clock, m_arguments, m_output).run(gaugeTransport());
 }
 
 void CliSession::interrupt()
 {
-    if (m_interrupt) {
-        m_interrupt();
+    if (m_interrupt && m_interrupt())
         return;
-    }
     m_interrupted = true;
     m_clock.expire();
 }
@@ -147,6 +149,13 @@ TransportPtr CliSession::gaugeTransport() const
     PortRecord record;
     record.path = m_arguments.port;
     return std::make_shared<HostSerialTransport>(m_commands, record);
+}
+
+DeviceCandidate::Reconnect CliSession::gaugeReconnect() const
+{
+    if (m_demo)
+        return m_demo->candidate().reconnect;
+    return [this](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return gaugeTransport(); };
 }
 
 QCoro::Task<> CliSession::ports()
@@ -195,7 +204,10 @@ QCoro::Task<> CliSession::live()
     const Remover removeDisconnect = client->onDisconnect([finished](const CloseReason &reason) mutable {
         finished.fail(std::make_exception_ptr(DisconnectedError(reason)));
     });
-    m_interrupt = [finished]() mutable { finished.complete(); };
+    m_interrupt = [finished]() mutable {
+        finished.complete();
+        return true;
+    };
 
     std::exception_ptr failure;
     try {
@@ -403,6 +415,24 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
         object.insert("folder", folder);
         m_output.result(object, translate(QStringLiteral("cli.exportedFiles"), {{QStringLiteral("n"), names.size()}, {QStringLiteral("folder"), folder}}));
     }
+}
+
+QCoro::Task<> CliSession::firmware()
+{
+    FirmwareCommands firmware(m_clock, m_arguments, m_output);
+    m_interrupt = [&firmware] { return firmware.cancel(); };
+    const auto forget = qScopeGuard([this] { m_interrupt = nullptr; });
+    if (m_arguments.subcommand == QLatin1String("download")) {
+        co_await saveOut(co_await firmware.download());
+        co_return;
+    }
+    std::optional<QByteArray> image;
+    if (m_arguments.subcommand == QLatin1String("flash") && !m_arguments.operands.isEmpty()) {
+        const QString path = m_arguments.operands.first();
+        image = FirmwareCommands::checkedImage(readWholeFile(m_arguments.file, path), path);
+    }
+    const bool gauge = m_demo || !m_arguments.port.isEmpty();
+    m_unsuccessful = !co_await firmware.run(gauge ? gaugeTransport() : TransportPtr(), gaugeReconnect(), std::move(image));
 }
 
 QCoro::Task<> CliSession::saveOut(QByteArray bytes)

@@ -2,6 +2,7 @@
 
 #include "cliarguments.h"
 #include "clioutput.h"
+#include "devicecandidate.h"
 #include "deviceclient.h"
 #include "interruptibleclock.h"
 #include "transport.h"
@@ -31,6 +32,9 @@ public:
     void interrupt();
     // Whether interrupt() cut the command short.
     bool interrupted() const { return m_interrupted; }
+    // Whether the command ran to its end with an outcome that is a failure (a
+    // firmware update after which the gauge is not updated); the outcome is printed.
+    bool unsuccessful() const { return m_unsuccessful; }
 
 private:
     QCoro::Task<> ports();
@@ -44,6 +48,7 @@ private:
     QCoro::Task<> plot();
     QCoro::Task<> storage();
     QCoro::Task<> storageCommand(StorageSource &source);
+    QCoro::Task<> firmware();
     QCoro::Task<> list(StorageSource &source);
     QCoro::Task<> exportFiles(StorageSource &source);
     // Writes the file named by --out and reports it saved.
@@ -54,13 +59,18 @@ private:
     QString registerRoot();
     // The port named by --port, or the built-in demo gauge.
     TransportPtr gaugeTransport() const;
+    // The same gauge found again after a restart: --port's PATH opened anew (a link
+    // such as /dev/serial/by-id/ follows the gauge), or the demo gauge.
+    DeviceCandidate::Reconnect gaugeReconnect() const;
 
     HostCommands &m_commands;
     InterruptibleClock m_clock;
     bool m_interrupted = false;
+    bool m_unsuccessful = false;
     CliArguments m_arguments;
     CliOutput m_output;
-    std::function<void()> m_interrupt;
+    // Ctrl-C for a command that ends cleanly on it: true when it did.
+    std::function<bool()> m_interrupt;
     std::unique_ptr<DemoGauge> m_demo;
     // storage, plot: the host's folder commands with a roots file of this run only.
     std::unique_ptr<QTemporaryDir> m_stateDir;

@@ -65,7 +65,7 @@ QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &s
         printError(interrupted);
         status = Interrupted;
     } else {
-        status = failure ? reportFailure(failure) : Success;
+        status = failure ? reportFailure(failure) : session.unsuccessful() ? DeviceFailure : Success;
     }
     QCoreApplication::exit(status);
 }
