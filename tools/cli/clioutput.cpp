@@ -2,58 +2,21 @@
 
 #include "ascan.h"
 #include "bscan.h"
+#include "clitext.h"
 #include "format.h"
 #include "localization.h"
 #include "pointsfile.h"
+#include "pointsprintout.h"
 #include "settingkeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaProperty>
 #include <QScopeGuard>
-#include <array>
-#include <charconv>
-#include <cstring>
-#include <vector>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-// Text from a file or a gauge shown safely on a terminal: control characters
-// (C0, DEL and C1) as \xHH, never raw.
-QByteArray visible(QByteArray utf8)
-{
-    static const char hex[] = "0123456789abcdef";
-    const auto isControl = [](uchar c) { return c < 0x20 || c == 0x7f; };
-    QByteArray out;
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const uchar c = uchar(utf8[i]);
-        // C1 controls are U+0080..U+009F: C2 80..C2 9F in UTF-8.
-        const bool c1 = c == 0xc2 && i + 1 < utf8.size() && uchar(utf8[i + 1]) >= 0x80 && uchar(utf8[i + 1]) <= 0x9f;
-        if (!isControl(c) && !c1)
-            continue;
-        const uchar code = c1 ? uchar(utf8[i + 1]) : c;
-        out += QByteArrayView(utf8).sliced(copied, i - copied);
-        out += "\\x";
-        out += hex[code >> 4];
-        out += hex[code & 0xf];
-        i += c1;
-        copied = i + 1;
-    }
-    if (copied == 0)
-        return utf8;
-    out += QByteArrayView(utf8).sliced(copied);
-    return out;
-}
-
-// Standard output is written in blocks; only live output is flushed line by line.
-void printLine(const QString &line, std::FILE *stream = stdout)
-{
-    const QByteArray text = visible(line.toUtf8()) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
-}
 
 void printJson(const QJsonValue &value, std::FILE *stream = stdout)
 {
@@ -122,21 +85,6 @@ void printWarnings(const QList<ParseWarning> &warnings, std::FILE *stream = stdo
         printLine(warning.text.isEmpty() ? warning.label() : warning.label() + QStringLiteral("  ") + warning.text, stream);
 }
 
-// Hundredths of a millimetre as millimetres with two decimals and the interface's
-// decimal sign; answers the end of the text written from `out`, which needs 32 bytes.
-char *formatMillimetres(char *out, qint64 hundredths)
-{
-    static const QByteArray sign = QString(Localization::instance().decimalSign()).toUtf8();
-    if (hundredths < 0)
-        *out++ = '-';
-    const qint64 magnitude = std::abs(hundredths);
-    out = std::to_chars(out, out + 20, magnitude / 100).ptr;
-    out = std::copy(sign.cbegin(), sign.cend(), out);
-    *out++ = char('0' + magnitude % 100 / 10);
-    *out++ = char('0' + magnitude % 10);
-    return out;
-}
-
 QString millimetres(qint64 hundredths)
 {
     char text[32];
@@ -149,295 +97,10 @@ QString projectName(const QString &name)
     return name.isEmpty() ? QStringLiteral("/") : name;
 }
 
-void printFields(const QJsonObject &object, const QString &indent = QString())
-{
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString value = it->isArray() ? it->toVariant().toStringList().join(QLatin1Char(','))
-                                            : it->toVariant().toString();
-        printLine(indent + it.key().leftJustified(12) + value);
-    }
-}
-
 QString paramsText(const LiveParams &params)
 {
     return QStringLiteral("v=%1 p=%2 e=%3").arg(params.v).arg(params.p).arg(params.e);
 }
-
-// Standard output through one buffer, written in large blocks.
-class OutputBuffer
-{
-public:
-    ~OutputBuffer() { write(); }
-
-    // Bytes put so far.
-    qint64 size() const { return m_written + m_size; }
-
-    void put(char c)
-    {
-        room(1);
-        m_bytes[m_size++] = c;
-    }
-    void put(QByteArrayView text)
-    {
-        room(text.size());
-        std::memcpy(m_bytes.data() + m_size, text.data(), size_t(text.size()));
-        m_size += text.size();
-    }
-    void spaces(qsizetype n)
-    {
-        room(n);
-        std::memset(m_bytes.data() + m_size, ' ', size_t(n));
-        m_size += n;
-    }
-    void number(qint64 value)
-    {
-        room(kNumberRoom);
-        m_size = std::to_chars(m_bytes.data() + m_size, m_bytes.data() + m_bytes.size(), value).ptr - m_bytes.data();
-    }
-    void millimetres(qint64 hundredths)
-    {
-        room(kNumberRoom);
-        m_size = formatMillimetres(m_bytes.data() + m_size, hundredths) - m_bytes.data();
-    }
-    // Text known to be ASCII: dates, times, keys.
-    void ascii(const QString &text)
-    {
-        room(text.size());
-        for (const QChar c : text)
-            m_bytes[m_size++] = char(c.unicode());
-    }
-    // A JSON string: quotes, backslashes and control characters escaped.
-    void jsonString(QByteArrayView utf8)
-    {
-        static const char hex[] = "0123456789abcdef";
-        put('"');
-        for (const char c : utf8) {
-            if (c == '"' || c == '\\') {
-                put('\\');
-                put(c);
-            } else if (uchar(c) < 0x20) {
-                put("\\u00");
-                put(hex[uchar(c) >> 4]);
-                put(hex[uchar(c) & 0xf]);
-            } else {
-                put(c);
-            }
-        }
-        put('"');
-    }
-    void endLine() { put('\n'); }
-    void write()
-    {
-        std::fwrite(m_bytes.data(), 1, size_t(m_size), stdout);
-        m_written += m_size;
-        m_size = 0;
-    }
-
-private:
-    static constexpr qsizetype kBlock = 1 << 16;
-    static constexpr qsizetype kNumberRoom = 32;
-
-    // Makes room for n more bytes, writing the block out when it is full.
-    void room(qsizetype n)
-    {
-        if (m_size + n <= qsizetype(m_bytes.size()))
-            return;
-        write();
-        if (n > qsizetype(m_bytes.size()))
-            m_bytes.resize(size_t(n));
-    }
-
-    std::vector<char> m_bytes = std::vector<char>(kBlock);
-    qsizetype m_size = 0;
-    qint64 m_written = 0;
-};
-
-// The text form of a points file: header fields, then the records in aligned columns.
-// The widths are the headings', wider only for numbers that need it, so that
-// nothing has to be held to measure them.
-class PointsTable : public PointsVisitor
-{
-public:
-    explicit PointsTable(qint64 recordCount)
-        : m_recordCount(recordCount)
-        , m_widths{std::max<qsizetype>(5, digitCount(recordCount)), std::max<qsizetype>(4, digitCount(recordCount + 1)), 10, 8, 9, 5, 7}
-    {
-    }
-
-    void header(const std::optional<QString> &serialId) override
-    {
-        QJsonObject fields{{"recordCount", m_recordCount}};
-        if (serialId)
-            fields.insert("serialId", *serialId);
-        printFields(fields);
-        startRow();
-        for (const char *heading : {"index", "line", "date", "time", "thickness", "speed", "mode"}) {
-            m_out.put(QByteArrayView(heading));
-            pad();
-        }
-        m_out.put("probe");
-        m_out.endLine();
-    }
-
-    void record(const PointsRecord &record) override
-    {
-        startRow();
-        m_out.number(record.index);
-        pad();
-        m_out.number(record.line);
-        pad();
-        m_out.ascii(record.date);
-        pad();
-        m_out.ascii(record.time);
-        pad();
-        m_out.millimetres(record.thickness);
-        pad();
-        m_out.number(record.speed);
-        pad();
-        m_out.ascii(record.modeKey());
-        pad();
-        m_out.number(record.probe);
-        m_out.endLine();
-    }
-
-    void warning(const ParseWarning &) override {}
-
-private:
-    static qsizetype digitCount(qint64 value) { return qsizetype(QByteArray::number(value).size()); }
-
-    void startRow()
-    {
-        m_column = 0;
-        m_cellStart = m_out.size();
-    }
-
-    // Pads the cell just written to its column's width and two spaces.
-    void pad()
-    {
-        m_out.spaces(std::max<qint64>(m_widths[m_column] - (m_out.size() - m_cellStart), 0) + 2);
-        ++m_column;
-        m_cellStart = m_out.size();
-    }
-
-    qint64 m_recordCount;
-    std::array<qsizetype, 7> m_widths;
-    std::size_t m_column = 0;
-    qint64 m_cellStart = 0;
-    OutputBuffer m_out;
-};
-
-// The warnings of a points file, a line each, after its table.
-class PointsWarnings : public PointsVisitor
-{
-public:
-    void header(const std::optional<QString> &) override {}
-    void record(const PointsRecord &) override {}
-    bool wantsRecords() const override { return false; }
-    void warning(const ParseWarning &warning) override
-    {
-        const auto &[before, after] = labelParts(warning.code);
-        m_out.put(before);
-        m_out.number(warning.line);
-        m_out.put(after);
-        if (!warning.text.isEmpty()) {
-            m_out.put("  ");
-            m_out.put(visible(warning.text.toUtf8()));
-        }
-        m_out.endLine();
-    }
-
-private:
-    // ParseWarning::label() of a warning with that code, translated once: the texts
-    // before and after the line number (points files only warn from line 1 on).
-    const std::pair<QByteArray, QByteArray> &labelParts(ParseCode code)
-    {
-        std::optional<std::pair<QByteArray, QByteArray>> &parts = m_labels[std::size_t(code)];
-        if (!parts) {
-            constexpr qint64 kSample = 987654321012345;
-            const QByteArray label = ParseWarning{kSample, code, {}}.label().toUtf8();
-            const qsizetype at = label.indexOf(QByteArray::number(kSample));
-            parts.emplace(label.left(at), label.mid(at + QByteArray::number(kSample).size()));
-        }
-        return *parts;
-    }
-
-    std::array<std::optional<std::pair<QByteArray, QByteArray>>, 8> m_labels;
-    OutputBuffer m_out;
-};
-
-// The JSON form of a points file, the keys in the order QJsonDocument gives them:
-// {"recordCount":…,"records":[…],"serialId":…,"warnings":[…]}. The records come
-// from one reading of the file and the warnings from another.
-class PointsJson : public PointsVisitor
-{
-public:
-    enum class Part { Records, Warnings };
-
-    PointsJson(Part part)
-        : m_part(part)
-    {
-    }
-
-    void header(const std::optional<QString> &serialId) override
-    {
-        if (m_part == Part::Warnings && serialId) {
-            m_out.put("],\"serialId\":");
-            m_out.jsonString(serialId->toUtf8());
-            m_out.put(",\"warnings\":[");
-        } else if (m_part == Part::Warnings) {
-            m_out.put("],\"warnings\":[");
-        }
-    }
-
-    bool wantsRecords() const override { return m_part == Part::Records; }
-
-    void record(const PointsRecord &record) override
-    {
-        m_out.put(m_first ? "{\"date\":\"" : ",{\"date\":\"");
-        m_first = false;
-        m_out.ascii(record.date);
-        m_out.put("\",\"index\":");
-        m_out.number(record.index);
-        m_out.put(",\"line\":");
-        m_out.number(record.line);
-        m_out.put(",\"mode\":\"");
-        m_out.ascii(record.modeKey());
-        m_out.put("\",\"modeRaw\":");
-        m_out.number(record.modeRaw);
-        m_out.put(",\"probe\":");
-        m_out.number(record.probe);
-        m_out.put(",\"speed\":");
-        m_out.number(record.speed);
-        m_out.put(",\"thickness\":");
-        m_out.number(record.thickness);
-        m_out.put(",\"time\":\"");
-        m_out.ascii(record.time);
-        m_out.put("\"}");
-    }
-
-    void warning(const ParseWarning &warning) override
-    {
-        if (m_part != Part::Warnings)
-            return;
-        m_out.put(m_first ? "{\"code\":" : ",{\"code\":");
-        m_first = false;
-        m_out.jsonString(warning.codeKey().toUtf8());
-        m_out.put(",\"line\":");
-        m_out.number(warning.line);
-        if (!warning.text.isEmpty()) {
-            m_out.put(",\"text\":");
-            m_out.jsonString(warning.text.toUtf8());
-        }
-        m_out.put('}');
-    }
-
-    OutputBuffer &output() { return m_out; }
-
-private:
-    Part m_part;
-    bool m_first = true;
-    OutputBuffer m_out;
-};
 
 } // namespace
 
@@ -567,26 +230,7 @@ QJsonValue CliOutput::variantJson(const QVariant &value)
 
 void CliOutput::points(QByteArrayView bytes) const
 {
-    if (m_json) {
-        {
-            PointsJson records(PointsJson::Part::Records);
-            records.output().put("{\"recordCount\":");
-            records.output().number(countRecords(bytes));
-            records.output().put(",\"records\":[");
-            readPoints(bytes, records);
-        }
-        PointsJson warnings(PointsJson::Part::Warnings);
-        readPoints(bytes, warnings);
-        warnings.output().put("]}");
-        warnings.output().endLine();
-        return;
-    }
-    {
-        PointsTable table(countRecords(bytes));
-        readPoints(bytes, table);
-    }
-    PointsWarnings warnings;
-    readPoints(bytes, warnings);
+    printPoints(bytes, m_json);
 }
 
 void CliOutput::ascan(const AScan &scan) const
