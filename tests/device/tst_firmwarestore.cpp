@@ -48,6 +48,9 @@ struct Rig
         server.setBase(QUrl(u"http://127.0.0.1:%1/"_s.arg(files.port())));
     }
 
+    // A check that a connection started may still be on its way: it ends before the server goes.
+    ~Rig() { QVERIFY(QTest::qWaitFor([this] { return !store.checking(); }, 5000)); }
+
     // The progress texts as they change, each once.
     void watchProgress()
     {

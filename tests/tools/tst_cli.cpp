@@ -1578,7 +1578,8 @@ private slots:
         const QTemporaryDir dir;
         const QString file = dir.filePath("update.fwud");
         QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", version)));
-        VirtualGaugeProcess vgsim(gauge);
+        // A quick bootloader: the wait after the restart, not the flashing, is under test.
+        VirtualGaugeProcess vgsim(gauge + QStringList{"--flash-ms", "500"});
         QVERIFY(vgsim.started());
 
         const CliRun flashed = vgsim.runOnLink({"firmware", "flash", file, "--yes"});

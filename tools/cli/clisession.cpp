@@ -431,8 +431,12 @@ QCoro::Task<> CliSession::firmware()
         const QString path = m_arguments.operands.first();
         image = FirmwareCommands::checkedImage(readWholeFile(m_arguments.file, path), path);
     }
-    const bool gauge = m_demo || !m_arguments.port.isEmpty();
-    m_unsuccessful = !co_await firmware.run(gauge ? gaugeTransport() : TransportPtr(), gaugeReconnect(), std::move(image));
+    // Named first: GCC 12 destroys a temporary of a conditional inside co_await twice.
+    TransportPtr transport;
+    if (m_demo || !m_arguments.port.isEmpty())
+        transport = gaugeTransport();
+    const bool done = co_await firmware.run(std::move(transport), gaugeReconnect(), std::move(image));
+    m_unsuccessful = !done;
 }
 
 QCoro::Task<> CliSession::saveOut(QByteArray bytes)

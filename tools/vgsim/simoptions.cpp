@@ -97,6 +97,7 @@ SimOptions SimOptions::parse(const QStringList &arguments)
         {QStringLiteral("--drop-after"), [&](const QString &opt, const QString &v) { o.dropAfterRequests = int(number(opt, v, 0, 1000000)); }},
         {QStringLiteral("--bytes-per-second"), [&](const QString &opt, const QString &v) { o.bytesPerSecond = int(number(opt, v, 1, 100000000)); }},
         {QStringLiteral("--bad-verify"), [&](const QString &opt, const QString &v) { o.badVerify = int(number(opt, v, 0, 1000)); }},
+        {QStringLiteral("--flash-ms"), [&](const QString &opt, const QString &v) { o.flashMs = int(number(opt, v, 0, 600000)); }},
         {QStringLiteral("--late-answer"), [&](const QString &opt, const QString &v) { o.lateAnswerMs = int(number(opt, v, 0, 600000)); }},
     };
     // Switches without a value.

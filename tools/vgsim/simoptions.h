@@ -30,6 +30,7 @@ struct SimOptions
     bool dropDuringTransfer = false;       // the link is pulled halfway through a file read or firmware upload
     int badVerify = 0;                     // the final check of the first N firmware images fails
     bool neverBack = false;                // after flashing a received image the gauge stays silent
+    int flashMs = 8000;                    // the bootloader's flashing of a received image
     std::optional<int> bytesPerSecond;     // a slow link: output paced to this rate
     bool crlf = false;                     // lines end with CR LF
     bool eventsBetweenRows = false;        // an event between the rows of every multi-row answer

@@ -9,7 +9,6 @@ namespace {
 // Timing of the gauge's own work.
 constexpr qint64 kDropAfterRestartMs = 200;   // the USB link goes away after a restart command
 constexpr qint64 kBootMs = 2000;              // a restart without a new image
-constexpr qint64 kFlashMs = 8000;             // the bootloader flashing a new image
 constexpr qint64 kPaceTickMs = 10;            // output pacing of a slow link
 constexpr qsizetype kLiveBacklog = 4096;      // a slow link's backlog beyond which readings are skipped
 constexpr qsizetype kMaxLine = 65536;         // a longer line without an end is dropped
@@ -720,7 +719,7 @@ void VirtualGauge::Private::restart()
     });
     if (updReady && options.neverBack)
         return; // the flashing never ends
-    later(updReady ? kFlashMs : kBootMs, [this] { boot(); });
+    later(updReady ? options.flashMs : kBootMs, [this] { boot(); });
 }
 
 void VirtualGauge::Private::boot()
