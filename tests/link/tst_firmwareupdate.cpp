@@ -12,6 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// Under AddressSanitizer GCC 12 takes the disengaged std::optional<QString> of an
+// expected result for a maybe-uninitialized one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 using namespace Qt::StringLiterals;
 using Firmware = SimOptions::Firmware;
 using Status = ConnectionManager::Status;
