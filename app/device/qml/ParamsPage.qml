@@ -71,27 +71,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 12
 
-        Rectangle {
+        ErrorAlert {
             objectName: "paramsError"
             Layout.fillWidth: true
-            visible: !!Params.error
-            implicitHeight: errorText.implicitHeight + 16
-            radius: Theme.radius
-            color: Theme.dangerSoft
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: errorText.text
-
-            Text {
-                id: errorText
-
-                x: 12
-                y: 8
-                width: parent.width - 24
-                text: Params.error || ""
-                color: Theme.danger
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-            }
+            text: Params.error || ""
         }
         Item {
             Layout.fillWidth: true

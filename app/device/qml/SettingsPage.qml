@@ -27,26 +27,10 @@ ColumnLayout {
         Layout.fillWidth: true
     }
 
-    Rectangle {
+    ErrorAlert {
         objectName: "cfgError"
         Layout.fillWidth: true
-        visible: page.withSettings && !!Params.error
-        implicitHeight: errorText.implicitHeight + 24
-        radius: Theme.radius
-        color: Theme.dangerSoft
-        border.color: Theme.danger
-
-        Text {
-            id: errorText
-
-            x: 12
-            y: 12
-            width: parent.width - 24
-            text: Params.error || ""
-            color: Theme.danger
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-        }
+        text: page.withSettings ? Params.error || "" : ""
     }
 
     Repeater {
