@@ -911,6 +911,20 @@ QCoro::Task<> StorageStore::exportOpenFile(QString format)
     setBusy(false);
 }
 
+QCoro::Task<> StorageStore::exportOpenPng(QByteArray png)
+{
+    if (!m_open)
+        co_return;
+    const QString name = stripExtension(m_open->name) + QStringLiteral(".png");
+    setBusy(true);
+    try {
+        co_await saveBytes(m_commands, name, png);
+    } catch (...) {
+        setErrorFrom(std::current_exception());
+    }
+    setBusy(false);
+}
+
 QCoro::Task<std::optional<StorageStore::CopyTarget>> StorageStore::pickTargetFolder(QString title)
 {
     auto candidates = [this] {
@@ -1045,6 +1059,96 @@ QCoro::Task<> StorageStore::saveAllProjectsNotify(QString sourceId)
     if (copied)
         setNotice(translate(QStringLiteral("storage.savedAll"), {{QStringLiteral("n"), *copied}}));
 }
+
+// ---- QML entry points -----------------------------------------------------------
+
+QCoro::QmlTask StorageStore::initQml() { return init(); }
+QCoro::QmlTask StorageStore::openFolderQml() { return openFolder(); }
+QCoro::QmlTask StorageStore::closeQml(const QString &id) { return close(id); }
+QCoro::QmlTask StorageStore::loadProjectsQml(const QString &id) { return loadProjects(id); }
+
+QCoro::QmlTask StorageStore::selectQml(const QString &sourceId, const QString &project, const QString &kind)
+{
+    return select(Selection{sourceId, project, kind});
+}
+
+QCoro::QmlTask StorageStore::loadFilesQml() { return loadFiles(); }
+QCoro::QmlTask StorageStore::openFileQml(const QString &name) { return openFile(name); }
+QCoro::QmlTask StorageStore::turnOffUsbDriveQml() { return turnOffUsbDrive(); }
+QCoro::QmlTask StorageStore::makeCurrentQml(const QString &id, const QString &project) { return makeCurrent(id, project); }
+QCoro::QmlTask StorageStore::makeActiveQml(const QString &name) { return makeActive(name); }
+QCoro::QmlTask StorageStore::createProjectQml(const QString &id, const QString &name) { return createProject(id, name); }
+
+QCoro::QmlTask StorageStore::renameProjectQml(const QString &id, const QString &oldName, const QString &newName)
+{
+    return renameProject(id, oldName, newName);
+}
+
+QCoro::QmlTask StorageStore::deleteProjectQml(const QString &id, const QString &name) { return deleteProject(id, name); }
+QCoro::QmlTask StorageStore::createFileQml(const QString &name) { return createFile(name); }
+QCoro::QmlTask StorageStore::renameFileQml(const QString &oldName, const QString &newName) { return renameFile(oldName, newName); }
+QCoro::QmlTask StorageStore::deleteFilesQml(const QStringList &names) { return deleteFiles(names); }
+QCoro::QmlTask StorageStore::deleteRecordQml(int index, int expectedCount) { return deleteRecord(index, expectedCount); }
+QCoro::QmlTask StorageStore::saveToPcQml(const QString &name) { return saveToPc(name); }
+
+namespace {
+
+StorageStore::ExportRequest exportRequestOf(const QVariantMap &map)
+{
+    StorageStore::ExportRequest request{map.value(QStringLiteral("sourceId")).toString(), map.value(QStringLiteral("prj")).toString(),
+                                        map.value(QStringLiteral("kind")).toString(), map.value(QStringLiteral("mode")).toString(),
+                                        std::nullopt};
+    const QVariant names = map.value(QStringLiteral("names"));
+    if (names.isValid() && !names.isNull())
+        request.names = names.toStringList();
+    return request;
+}
+
+QVariantMap exportRequestValue(const StorageStore::ExportRequest &request)
+{
+    QVariantMap map{{QStringLiteral("sourceId"), request.sourceId}, {QStringLiteral("prj"), request.prj},
+                    {QStringLiteral("kind"), request.kind}, {QStringLiteral("mode"), request.mode}};
+    if (request.names)
+        map.insert(QStringLiteral("names"), *request.names);
+    return map;
+}
+
+QVariantMap confirmValue(const StorageStore::Confirm &confirm)
+{
+    return {{QStringLiteral("title"), confirm.title}, {QStringLiteral("text"), confirm.text}};
+}
+
+} // namespace
+
+QCoro::QmlTask StorageStore::exportXlsxNotifyQml(const QVariantMap &request) { return exportXlsxNotify(exportRequestOf(request)); }
+QCoro::QmlTask StorageStore::exportOpenFileQml(const QString &format) { return exportOpenFile(format); }
+QCoro::QmlTask StorageStore::exportOpenPngQml(const QByteArray &png) { return exportOpenPng(png); }
+
+QCoro::QmlTask StorageStore::saveProjectToPcQml(const QString &sourceId, const QString &project)
+{
+    return saveProjectToPc(sourceId, project);
+}
+
+QCoro::QmlTask StorageStore::saveAllProjectsNotifyQml(const QString &sourceId) { return saveAllProjectsNotify(sourceId); }
+
+QVariantList StorageStore::exportMenu(const QVariantMap &args) const
+{
+    ExportMenuArgs menu{args.value(QStringLiteral("sourceId")).toString(), args.value(QStringLiteral("prj")).toString(),
+                        args.value(QStringLiteral("kind")).toString(), std::nullopt, args.value(QStringLiteral("count")).toInt(),
+                        args.value(QStringLiteral("book")).toString(), args.value(QStringLiteral("files")).toString()};
+    const QVariant names = args.value(QStringLiteral("names"));
+    if (names.isValid() && !names.isNull())
+        menu.names = names.toStringList();
+    QVariantList items;
+    for (const ExportMenuItem &item : exportMenuItems(menu)) {
+        items.append(QVariantMap{{QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled},
+                                 {QStringLiteral("request"), exportRequestValue(item.request)}});
+    }
+    return items;
+}
+
+QVariantMap StorageStore::deleteProjectConfirmText(const QString &name) const { return confirmValue(deleteProjectConfirm(name)); }
+QVariantMap StorageStore::deleteFilesConfirmText(const QStringList &names) const { return confirmValue(deleteFilesConfirm(names)); }
 
 // ---- property values ------------------------------------------------------------
 

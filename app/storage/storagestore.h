@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoroqmltask.h>
 
 class ConnectionManager;
 class FolderStorageSource;
@@ -201,11 +202,11 @@ public:
     QCoro::Task<> makeActive(QString name);
 
     // The dialogs' defaults, validators and confirmations.
-    QString newProjectDefault(const QString &id) const;
-    QString newFileDefault() const;
+    Q_INVOKABLE QString newProjectDefault(const QString &id) const;
+    Q_INVOKABLE QString newFileDefault() const;
     // The rule's message for the entered text, empty when acceptable.
-    static QString projectNameProblem(const QString &text);
-    static QString fileNameProblem(const QString &text);
+    Q_INVOKABLE static QString projectNameProblem(const QString &text);
+    Q_INVOKABLE static QString fileNameProblem(const QString &text);
     static Confirm deleteProjectConfirm(const QString &name);
     static Confirm deleteFilesConfirm(const QStringList &names);
 
@@ -235,8 +236,45 @@ public:
     // saveAllProjects with its notice.
     QCoro::Task<> saveAllProjectsNotify(QString sourceId);
 
+    // The open A-scan's or B-scan's chart image, saved as the file's name with ".png".
+    QCoro::Task<> exportOpenPng(QByteArray png);
+
     // "No project" for the root, else the name.
-    static QString displayName(const QString &project);
+    Q_INVOKABLE static QString displayName(const QString &project);
+
+    // QML entry points: each runs the operation of the same name; the task
+    // answers when it has ended (its failure is already on the error line).
+    Q_INVOKABLE QCoro::QmlTask initQml();
+    Q_INVOKABLE QCoro::QmlTask openFolderQml();
+    Q_INVOKABLE QCoro::QmlTask closeQml(const QString &id);
+    Q_INVOKABLE QCoro::QmlTask loadProjectsQml(const QString &id);
+    Q_INVOKABLE QCoro::QmlTask selectQml(const QString &sourceId, const QString &project, const QString &kind);
+    Q_INVOKABLE QCoro::QmlTask loadFilesQml();
+    Q_INVOKABLE QCoro::QmlTask openFileQml(const QString &name);
+    Q_INVOKABLE QCoro::QmlTask turnOffUsbDriveQml();
+    Q_INVOKABLE QCoro::QmlTask makeCurrentQml(const QString &id, const QString &project);
+    Q_INVOKABLE QCoro::QmlTask makeActiveQml(const QString &name);
+    Q_INVOKABLE QCoro::QmlTask createProjectQml(const QString &id, const QString &name);
+    Q_INVOKABLE QCoro::QmlTask renameProjectQml(const QString &id, const QString &oldName, const QString &newName);
+    Q_INVOKABLE QCoro::QmlTask deleteProjectQml(const QString &id, const QString &name);
+    Q_INVOKABLE QCoro::QmlTask createFileQml(const QString &name);
+    Q_INVOKABLE QCoro::QmlTask renameFileQml(const QString &oldName, const QString &newName);
+    Q_INVOKABLE QCoro::QmlTask deleteFilesQml(const QStringList &names);
+    Q_INVOKABLE QCoro::QmlTask deleteRecordQml(int index, int expectedCount);
+    Q_INVOKABLE QCoro::QmlTask saveToPcQml(const QString &name);
+    // `request`: {sourceId, prj, kind, mode, names (absent: the whole section)}.
+    Q_INVOKABLE QCoro::QmlTask exportXlsxNotifyQml(const QVariantMap &request);
+    // "xlsx" or "csv".
+    Q_INVOKABLE QCoro::QmlTask exportOpenFileQml(const QString &format);
+    Q_INVOKABLE QCoro::QmlTask exportOpenPngQml(const QByteArray &png);
+    Q_INVOKABLE QCoro::QmlTask saveProjectToPcQml(const QString &sourceId, const QString &project);
+    Q_INVOKABLE QCoro::QmlTask saveAllProjectsNotifyQml(const QString &sourceId);
+    // exportMenuItems for QML: `args` {sourceId, prj, kind, names?, count, book, files}
+    // gives [{label, enabled, request}] with `request` as exportXlsxNotifyQml takes it.
+    Q_INVOKABLE QVariantList exportMenu(const QVariantMap &args) const;
+    // The dialogs' texts: {title, text}.
+    Q_INVOKABLE QVariantMap deleteProjectConfirmText(const QString &name) const;
+    Q_INVOKABLE QVariantMap deleteFilesConfirmText(const QStringList &names) const;
 
     // Resolves once no refresh started by a gauge event is running.
     QCoro::Task<> idle();

@@ -13,6 +13,7 @@
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_StoragePlugin)
 
 namespace {
 

@@ -23,6 +23,7 @@ public slots:
 
 protected:
     AppServices &services() { return *m_services; }
+    CommandHarness &host() { return m_host; }
 
 private:
     CommandHarness m_host;

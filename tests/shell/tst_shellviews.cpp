@@ -6,5 +6,6 @@
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_StoragePlugin)
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_shellviews, ShellViewsSetup)

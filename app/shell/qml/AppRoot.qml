@@ -1,4 +1,5 @@
 import Velmora.Shell
+import Velmora.Storage
 import QtQuick
 import QtQuick.Layouts
 
@@ -42,10 +43,7 @@ Item {
     Component {
         id: storageWorkspace
 
-        PagePlaceholder {
-            objectName: "storageWorkspace"
-            title: I18n.t("workspace.storage")
-        }
+        StorageWorkspace {}
     }
 
     // Alt+Left and the mouse's back button step back like a phone's back key.
