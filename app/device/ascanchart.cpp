@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -113,6 +114,27 @@ bool AScanChart::click(QPointF press, QPointF release)
         return false;
     m_marks.toggle(m_echoes[*picked]);
     return true;
+}
+
+bool AScanChart::markHalfWave(int index)
+{
+    if (index < 1 || index > m_echoes.size())
+        return false;
+    QList<Echo> byDepth = m_echoes;
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const Echo &a, const Echo &b) { return a.x < b.x; });
+    m_marks.mark(byDepth[index - 1]);
+    return true;
+}
+
+QList<int> AScanChart::echoNumbers() const
+{
+    QList<int> numbers;
+    for (const Echo &echo : m_echoes) {
+        if (echo.marker > 0 && !numbers.contains(echo.marker))
+            numbers.append(echo.marker);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 std::optional<ChartTooltip> AScanChart::hover(QPointF pixel) const

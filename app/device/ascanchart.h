@@ -30,6 +30,11 @@ public:
     // A press and release that moved no more than the click tolerance toggle the mark
     // of the echo picked; answers whether a mark changed.
     bool click(QPointF press, QPointF release);
+    // Marks peak `index` (1-based, counted from the shallowest) unless it is marked;
+    // answers false when the scan has no such peak.
+    bool markHalfWave(int index);
+    // The echo numbers present, ascending, each once.
+    QList<int> echoNumbers() const;
     HalfWaveMarks &marks() { return m_marks; }
     const HalfWaveMarks &marks() const { return m_marks; }
 

@@ -7,11 +7,18 @@
 
 void HalfWaveMarks::toggle(const Echo &echo)
 {
-    if (m_marks.removeAll(echo) > 0)
-        return;
+    if (m_marks.removeAll(echo) == 0)
+        mark(echo);
+}
+
+bool HalfWaveMarks::mark(const Echo &echo)
+{
+    if (m_marks.contains(echo))
+        return false;
     const auto place = std::upper_bound(m_marks.begin(), m_marks.end(), echo,
                                         [](const Echo &a, const Echo &b) { return a.x < b.x; });
     m_marks.insert(place, echo);
+    return true;
 }
 
 void HalfWaveMarks::remove(int number)

@@ -19,6 +19,8 @@ public:
 
     // Marks the echo, or unmarks it when it is marked already.
     void toggle(const Echo &echo);
+    // Marks the echo unless it is marked already; answers whether it was added.
+    bool mark(const Echo &echo);
     void remove(int number);
     void clear() { m_marks.clear(); }
     bool isEmpty() const { return m_marks.isEmpty(); }

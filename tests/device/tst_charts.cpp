@@ -215,6 +215,25 @@ private slots:
         QVERIFY(!scan.hover({chart.xToPixel(5), chart.yToPixel(10)}));
     }
 
+    // Peaks counted by depth whatever their order in the file; echo numbers each once.
+    void ascanMarksByIndexAndEchoNumbers()
+    {
+        AScan scan = sampleScan();
+        scan.points = {{1000, 30, 2}, {250, 55, 0}, {1200, 20, 2}, {980, 50, 1}};
+        AScanChart chart(scan, kTheme);
+        QCOMPARE(chart.echoNumbers(), (QList<int>{1, 2}));
+        QVERIFY(chart.markHalfWave(3));
+        QVERIFY(chart.markHalfWave(1));
+        QVERIFY(chart.markHalfWave(3)); // marked already: stays marked
+        QCOMPARE(chart.marks().marks(), (QList<Echo>{{2.5, 55, 0}, {10.0, 30, 2}}));
+        for (const int outside : {0, 5})
+            QVERIFY(!chart.markHalfWave(outside));
+        QCOMPARE(chart.marks().marks().size(), 2);
+
+        scan.points = {{250, 55, 0}};
+        QVERIFY(AScanChart(scan, kTheme).echoNumbers().isEmpty());
+    }
+
     void liveChartBandAndGaps()
     {
         LiveChart live({1000, std::nullopt, 1040, 1020}, LiveChart::Band{1010, 1030}, kTheme);

@@ -173,6 +173,26 @@ QVariantList FileChartItem::distances() const
     return out;
 }
 
+QVariantList FileChartItem::echoLegend() const
+{
+    const AScanChart *scan = ascan();
+    if (!scan)
+        return {};
+    QVariantList out;
+    for (const int number : scan->echoNumbers()) {
+        out.append(QVariantMap{{QStringLiteral("number"), number},
+                               {QStringLiteral("color"), ascan::echoColor(number)},
+                               {QStringLiteral("text"), translate(QStringLiteral("ascan.echo"), {{QStringLiteral("n"), number}})}});
+    }
+    return out;
+}
+
+QString FileChartItem::halfWaveText() const
+{
+    const AScanChart *scan = ascan();
+    return scan ? HalfWaveMarks::halfWaveText(scan->halfWave()) : QString();
+}
+
 void FileChartItem::unmark(int number)
 {
     if (AScanChart *scan = ascan()) {
@@ -189,6 +209,16 @@ void FileChartItem::clearMarks()
         emit marksChanged();
         update();
     }
+}
+
+bool FileChartItem::markHalfWave(int index)
+{
+    AScanChart *scan = ascan();
+    if (!scan || !scan->markHalfWave(index))
+        return false;
+    emit marksChanged();
+    update();
+    return true;
 }
 
 QByteArray FileChartItem::toPng() const

@@ -35,6 +35,11 @@ class FileChartItem : public QQuickPaintedItem
     Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
     // A-scan: [{from, to, mm, text}], neighbours and, with three or more, first to last.
     Q_PROPERTY(QVariantList distances READ distances NOTIFY marksChanged)
+    // A-scan: [{number, color, text}] for each echo number present, ascending, in the
+    // colour its bracket is drawn in.
+    Q_PROPERTY(QVariantList echoLegend READ echoLegend NOTIFY chartChanged)
+    // A-scan: the half-wave width the chart assumes, as the legend states it.
+    Q_PROPERTY(QString halfWaveText READ halfWaveText NOTIFY chartChanged)
 
 public:
     explicit FileChartItem(QQuickItem *parent = nullptr);
@@ -56,10 +61,15 @@ public:
     QString tooltip() const;
     QVariantList marks() const;
     QVariantList distances() const;
+    QVariantList echoLegend() const;
+    QString halfWaveText() const;
 
     // Mark `number` (1-based, as in `marks`).
     Q_INVOKABLE void unmark(int number);
     Q_INVOKABLE void clearMarks();
+    // Marks peak `index` (1-based, counted from the shallowest) as a click on it would;
+    // false when the chart has no such peak.
+    Q_INVOKABLE bool markHalfWave(int index);
     // The chart as a PNG image at the screen's pixel ratio, without the cursor;
     // empty when nothing is drawn.
     Q_INVOKABLE QByteArray toPng() const;
