@@ -7,6 +7,7 @@
 #include "localization.h"
 #include "nativedialogs.h"
 #include "qtblecentral.h"
+#include "screenshotdialogs.h"
 #include "startoptions.h"
 #include "terminationsignals.h"
 
@@ -48,8 +49,9 @@ QCoro::Task<> connectTo(ConnectionManager &connection, DeviceCandidate candidate
 
 int main(int argc, char *argv[])
 {
-    // Screenshots are drawn off screen; an explicit -platform still wins.
-    if (wantsScreenshot(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // Screenshots are drawn off screen and the usage needs no screen; an explicit
+    // -platform still wins.
+    if (wantsOffscreen(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication::setApplicationName(QStringLiteral(VELMORA_APP_ID));
@@ -67,6 +69,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     const StartOptions &options = std::get<StartOptions>(parsed);
+    if (options.help) {
+        std::printf("%s\n", qUtf8Printable(translate(QStringLiteral("start.help"))));
+        return 0;
+    }
     const std::optional<Screenshot> &screenshot = options.screenshot;
 
     const std::optional<QString> bleProblem = startBluetooth();
@@ -77,8 +83,13 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     if (screenshot && !scratch.isValid())
         return screenshotFailed(translate(QStringLiteral("shot.noTemp")));
-    NativeDialogs dialogs;
-    Host host({&dialogs, desktopUrlLauncher(),
+    // A screenshot has nobody at its dialogs: the folder dialog answers --folder.
+    std::unique_ptr<HostDialogs> dialogs;
+    if (screenshot)
+        dialogs = std::make_unique<ScreenshotDialogs>(screenshot->folder);
+    else
+        dialogs = std::make_unique<NativeDialogs>();
+    Host host({dialogs.get(), desktopUrlLauncher(),
                screenshot ? scratch.filePath(QStringLiteral("folders.json")) : Host::defaultRootsFilePath()});
 
     Clock &clock = Clock::system();
@@ -133,6 +144,8 @@ int main(int argc, char *argv[])
                 QCoro::waitFor(clock.sleep(screenshot->listenSeconds * 1000));
             }
         }
+        if (const std::optional<QString> problem = QCoro::waitFor(openForScreenshot(services.storage, *screenshot)))
+            return screenshotFailed(*problem);
     }
 
     TerminationSignals termination;

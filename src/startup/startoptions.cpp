@@ -1,13 +1,16 @@
 #include "startoptions.h"
 
+#include "filechartitem.h"
 #include "firmwareserver.h"
 #include "localization.h"
+#include "storagestore.h"
 #include "uistate.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QCursor>
+#include <QFileInfo>
 #include <QImage>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -38,12 +41,86 @@ bool openDetails(QQuickWindow &window)
     return true;
 }
 
+// The A-scan chart among the item and its descendants, if one is drawn.
+FileChartItem *findAScanChart(QQuickItem *item)
+{
+    auto *chart = qobject_cast<FileChartItem *>(item);
+    if (chart && chart->kind() == QLatin1String("a") && chart->shown())
+        return chart;
+    for (QQuickItem *child : item->childItems()) {
+        if (FileChartItem *found = findAScanChart(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Marks the shot's peaks on the open A-scan; answers the problem.
+std::optional<QString> markPeaks(QQuickWindow &window, const Screenshot &shot)
+{
+    FileChartItem *chart = findAScanChart(window.contentItem());
+    if (!chart)
+        return translate(QStringLiteral("shot.noChart"));
+    for (const int peak : shot.marks) {
+        if (!chart->markHalfWave(peak))
+            return translate(QStringLiteral("shot.noPeak"), {{QStringLiteral("n"), peak}});
+    }
+    return std::nullopt;
+}
+
+QString openPath(const Screenshot::File &file)
+{
+    return file.project + QLatin1Char('/') + file.kind + QLatin1Char('/') + file.name;
+}
+
+std::optional<QString> notOpened(const StorageStore &storage, const QString &what)
+{
+    return translate(QStringLiteral("shot.notOpened"),
+                     {{QStringLiteral("what"), what}, {QStringLiteral("reason"), storage.error().value_or(QString())}});
+}
+
+// --folder, --open and --mark into the shot; answers the problem.
+std::optional<QString> parseStorageOptions(const QCommandLineParser &parser, bool demo, Screenshot &shot)
+{
+    if (parser.isSet(QStringLiteral("folder"))) {
+        const QString folder = parser.value(QStringLiteral("folder"));
+        const QFileInfo info(folder);
+        if (!info.isDir())
+            return translate(QStringLiteral("shot.badFolder"), {{QStringLiteral("folder"), folder}});
+        shot.folder = QDir::cleanPath(info.absoluteFilePath());
+    }
+    if (parser.isSet(QStringLiteral("open"))) {
+        static const QStringList sections{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
+        const QStringList parts = parser.value(QStringLiteral("open")).split(u'/');
+        if (parts.size() != 3 || !sections.contains(parts[1]) || parts[2].isEmpty())
+            return translate(QStringLiteral("shot.badOpen"));
+        if (!demo && shot.folder.isEmpty())
+            return translate(QStringLiteral("shot.openNeedsSource"));
+        shot.open = Screenshot::File{parts[0], parts[1], parts[2]};
+    }
+    if (parser.isSet(QStringLiteral("mark"))) {
+        for (const QString &item : parser.value(QStringLiteral("mark")).split(u',')) {
+            bool ok = false;
+            const int peak = item.toInt(&ok);
+            if (!ok || peak < 1)
+                return translate(QStringLiteral("shot.badMark"));
+            shot.marks.append(peak);
+        }
+        if (!shot.open || shot.open->kind != QLatin1String("a"))
+            return translate(QStringLiteral("shot.markNeedsAScan"));
+    }
+    // What is opened in storage is shown there unless another workspace is asked for.
+    if ((shot.open || !shot.folder.isEmpty()) && !parser.isSet(QStringLiteral("workspace")))
+        shot.workspace = QStringLiteral("storage");
+    return std::nullopt;
+}
+
 } // namespace
 
-bool wantsScreenshot(int argc, char *argv[])
+bool wantsOffscreen(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 || std::strncmp(argv[i], "--screenshot=", 13) == 0)
+        if (std::strcmp(argv[i], "--screenshot") == 0 || std::strncmp(argv[i], "--screenshot=", 13) == 0
+            || std::strcmp(argv[i], "--help") == 0)
             return true;
     }
     return false;
@@ -52,14 +129,19 @@ bool wantsScreenshot(int argc, char *argv[])
 std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    for (const char *name : {"demo", "details"})
+    for (const char *name : {"demo", "details", "help"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
-    for (const char *name : {"demo-faults", "firmware-server", "screenshot", "size", "lang", "theme", "workspace", "page", "listen"})
+    for (const char *name : {"demo-faults", "firmware-server", "screenshot", "size", "lang", "theme", "workspace", "page", "listen",
+                             "folder", "open", "mark"})
         parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
     if (!parser.parse(arguments))
         return parser.errorText();
 
     StartOptions options;
+    if (parser.isSet(QStringLiteral("help"))) {
+        options.help = true;
+        return options;
+    }
     if (parser.isSet(QStringLiteral("demo")) || parser.isSet(QStringLiteral("demo-faults"))) {
         try {
             options.demo = SimOptions::parse(parser.value(QStringLiteral("demo-faults")).split(u' ', Qt::SkipEmptyParts));
@@ -111,6 +193,8 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
     choice(QStringLiteral("theme"), {QStringLiteral("light"), QStringLiteral("dark")}, shot.theme);
     choice(QStringLiteral("workspace"), {QStringLiteral("device"), QStringLiteral("storage")}, shot.workspace);
     choice(QStringLiteral("page"), UiState::devicePages(), shot.page);
+    if (!problem)
+        problem = parseStorageOptions(parser, options.demo.has_value(), shot);
     if (problem)
         return *problem;
     options.screenshot = shot;
@@ -122,12 +206,38 @@ void keepPointerAway()
     QCursor::setPos(-10000, -10000);
 }
 
+QCoro::Task<std::optional<QString>> openForScreenshot(StorageStore &storage, const Screenshot &shot)
+{
+    co_await storage.init();
+    if (!shot.folder.isEmpty()) {
+        co_await storage.openFolder();
+        if (!storage.sourceRecord(StorageStore::kFolderPrefix + shot.folder))
+            co_return notOpened(storage, QDir::toNativeSeparators(shot.folder));
+    }
+    if (!shot.open)
+        co_return std::nullopt;
+    // The demo gauge's storage joins the sources in a refresh of its own.
+    co_await storage.idle();
+    // Arguments are named before awaiting: GCC 12 frees temporaries in a co_await twice.
+    StorageStore::Selection section{shot.folder.isEmpty() ? StorageStore::kDeviceId
+                                                          : StorageStore::kFolderPrefix + shot.folder,
+                                    shot.open->project, shot.open->kind};
+    co_await storage.select(std::move(section));
+    QString name = shot.open->name;
+    co_await storage.openFile(std::move(name));
+    co_return storage.openFile() ? std::nullopt : notOpened(storage, openPath(*shot.open));
+}
+
 std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot)
 {
     window.resize(shot.size);
     settle(kSettleMs);
     if (shot.details && !openDetails(window))
         return translate(QStringLiteral("shot.noDetails"));
+    if (!shot.marks.isEmpty()) {
+        if (const std::optional<QString> problem = markPeaks(window, shot))
+            return problem;
+    }
     const QImage image = window.grabWindow();
     if (image.isNull())
         return translate(QStringLiteral("shot.notDrawn"));

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,7 +50,93 @@ private slots:
         QVERIFY(velmora.readAllStandardError().startsWith("--firmware-server: http://fw.example/ "));
     }
 
+    // Wrong screenshot values stop before anything starts, with the dictionary's message.
+    void refusesBadScreenshotOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString dir = m_home.path();
+        const QString badOpen = "--open takes PROJECT/SECTION/NAME with SECTION metr, a or b "
+                                "(an empty PROJECT is the root, e.g. /metr/0001.csv)";
+        const QString badMark = "--mark takes peak numbers from 1 separated by commas, e.g. 1,3";
+        const QString markNeedsAScan = "--mark needs --open with an A-scan (SECTION a)";
+        QTest::newRow("folder missing") << QStringList{"--folder", dir + "/none"}
+                                        << QString("--folder: %1/none is not a folder").arg(dir);
+        QTest::newRow("open without a source") << QStringList{"--open", "/metr/x.csv"} << "--open needs --folder or --demo";
+        QTest::newRow("open without project") << QStringList{"--folder", dir, "--open", "metr/x.csv"} << badOpen;
+        QTest::newRow("open unknown section") << QStringList{"--demo", "--open", "P/c/x.csv"} << badOpen;
+        QTest::newRow("open without name") << QStringList{"--folder", dir, "--open", "P/a/"} << badOpen;
+        QTest::newRow("mark zero") << QStringList{"--folder", dir, "--open", "P/a/x.scan", "--mark", "0,2"} << badMark;
+        QTest::newRow("mark not a number") << QStringList{"--folder", dir, "--open", "P/a/x.scan", "--mark", "1,x"} << badMark;
+        QTest::newRow("mark without open") << QStringList{"--folder", dir, "--mark", "1"} << markNeedsAScan;
+        QTest::newRow("mark on points") << QStringList{"--folder", dir, "--open", "/metr/x.csv", "--mark", "1"}
+                                        << markNeedsAScan;
+    }
+
+    void refusesBadScreenshotOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QProcess velmora;
+        startHeadless(velmora, QStringList{"--screenshot", m_home.filePath("shot.png")} + arguments);
+        QVERIFY(velmora.waitForFinished(10000));
+        QCOMPARE(velmora.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(velmora.readAllStandardError()).trimmed(), message);
+        QVERIFY(!QFile::exists(m_home.filePath("shot.png")));
+    }
+
+    // The picture is taken only once the folder or the demo gauge has the file open.
+    void opensFileBeforeScreenshot_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("failure");
+        const QString folder = m_home.filePath("gauge");
+        QDir().mkpath(folder + "/Pipe/a-scan");
+        writeFile(folder + "/root.csv", "SerialId;1234\r\n24.03.11;09:55:26;10.00;5930;1;2\r\n");
+        writeFile(folder + "/Pipe/a-scan/echo.scan", QByteArray(504, '\0'));
+        QTest::newRow("folder, root points file") << QStringList{"--folder", folder, "--open", "/metr/root.csv"} << QString();
+        QTest::newRow("folder, A-scan in a project") << QStringList{"--folder", folder, "--open", "Pipe/a/echo.scan"}
+                                                     << QString();
+        QTest::newRow("folder, missing file") << QStringList{"--folder", folder, "--open", "/metr/none.csv"}
+                                              << "Screenshot failed: /metr/none.csv could not be opened: Not found: none.csv";
+        QTest::newRow("demo gauge, root A-scan") << QStringList{"--demo", "--open", "/a/240306092213.scan"} << QString();
+    }
+
+    void opensFileBeforeScreenshot()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, failure);
+        const QString shot = m_home.filePath("open.png");
+        QFile::remove(shot);
+        QProcess velmora;
+        startHeadless(velmora, QStringList{"--screenshot", shot} + arguments);
+        QVERIFY(velmora.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(velmora.readAllStandardError()).trimmed();
+        QCOMPARE(velmora.exitCode(), failure.isEmpty() ? 0 : 1);
+        QCOMPARE(errors, failure);
+        QCOMPARE(QFile::exists(shot), failure.isEmpty());
+    }
+
+    void printsUsage()
+    {
+        QProcess velmora;
+        startHeadless(velmora, {"--help"});
+        QVERIFY(velmora.waitForFinished(10000));
+        QCOMPARE(velmora.exitCode(), 0);
+        const QString usage = QString::fromUtf8(velmora.readAllStandardOutput());
+        QVERIFY(usage.startsWith("Usage: velmora [options]"));
+        for (const char *option : {"--folder DIR", "--open PROJECT/SECTION/NAME", "--mark N,M"})
+            QVERIFY2(usage.contains(option), option);
+    }
+
 private:
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
     void startHeadless(QProcess &velmora, const QStringList &arguments)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -57,6 +145,10 @@ private:
         env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         env.insert("XDG_DATA_HOME", m_home.filePath("data"));
         env.remove("QT_LOGGING_RULES");
+        // Messages before the settings are read speak the system's language.
+        env.insert("LANG", "en_US.UTF-8");
+        env.insert("LC_ALL", "en_US.UTF-8");
+        env.remove("LANGUAGE");
         velmora.setProcessEnvironment(env);
         velmora.start(VELMORA_EXECUTABLE, arguments);
     }

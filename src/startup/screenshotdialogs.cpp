@@ -1,0 +1,16 @@
+#include "screenshotdialogs.h"
+
+ScreenshotDialogs::ScreenshotDialogs(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::optional<QString> ScreenshotDialogs::pickFolder()
+{
+    return m_folder.isEmpty() ? std::nullopt : std::optional(m_folder);
+}
+
+std::optional<QString> ScreenshotDialogs::pickSaveFile(const QString &)
+{
+    return std::nullopt;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "hostdialogs.h"
+
+// The dialogs of a screenshot run, which has nobody to answer them: the folder dialog
+// answers the folder the command line names (or is cancelled without one), and every
+// save dialog is cancelled.
+class ScreenshotDialogs : public HostDialogs
+{
+public:
+    explicit ScreenshotDialogs(QString folder);
+
+    std::optional<QString> pickFolder() override;
+    std::optional<QString> pickSaveFile(const QString &suggestedName) override;
+
+private:
+    QString m_folder;
+};
