@@ -1,0 +1,76 @@
+#pragma once
+
+#include "fileviewtexts.h"
+#include "pointsfile.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QVariant>
+
+// The open points file as a table: parsed once when its bytes are set, each row's
+// cells formatted only when asked for, so a file of many thousands of records opens
+// quickly. Also its counts, the statistics of its counted (non-zero) records and its
+// parse warnings.
+class PointsTable : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY fileChanged)
+    // Lines after the header, good and bad alike.
+    Q_PROPERTY(qint64 recordCount READ recordCount NOTIFY fileChanged)
+    // Rows: the records that parsed.
+    Q_PROPERTY(int count READ count NOTIFY fileChanged)
+    Q_PROPERTY(int zeros READ zeros NOTIFY fileChanged)
+    // The header's serial id; empty when the header is bad.
+    Q_PROPERTY(QString serial READ serial NOTIFY fileChanged)
+    // statsTexts of the counted records' thicknesses.
+    Q_PROPERTY(QVariant stats READ stats NOTIFY textsChanged)
+    // warningEntries of the file.
+    Q_PROPERTY(QVariantList warnings READ warnings NOTIFY textsChanged)
+
+public:
+    enum Role {
+        NumberRole = Qt::UserRole + 1,
+        DateRole,
+        TimeRole,
+        ThicknessRole,
+        ZeroRole,
+        SpeedRole,
+        ModeRole,
+        ProbeRole,
+        ProbeNoteRole,
+    };
+
+    explicit PointsTable(QObject *parent = nullptr);
+
+    QByteArray bytes() const { return m_bytes; }
+    void setBytes(const QByteArray &bytes);
+    qint64 recordCount() const { return m_file.recordCount; }
+    int count() const { return int(m_file.records.size()); }
+    int zeros() const { return count() - m_counted; }
+    QString serial() const { return m_file.serialId.value_or(QString()); }
+    QVariant stats() const;
+    QVariantList warnings() const { return warningEntries(m_file.warnings); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The row's cells by role name, for views that build their own rows.
+    Q_INVOKABLE QVariantMap row(int row) const;
+    // The record's index in the file (what deleting it takes).
+    Q_INVOKABLE qint64 recordIndex(int row) const;
+    // "№3: 11.03.2024 09:55:26 — 10.50 mm", the deletion's question.
+    Q_INVOKABLE QString deleteText(int row) const;
+
+signals:
+    void fileChanged();
+    void textsChanged();
+
+private:
+    void retranslate();
+
+    QByteArray m_bytes;
+    PointsFile m_file;
+    int m_counted = 0;
+    std::optional<StatsSnapshot> m_stats;
+};
