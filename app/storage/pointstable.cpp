@@ -3,6 +3,35 @@
 #include "format.h"
 #include "localization.h"
 
+// Keeps each record as a compact row and each run of one date as one text.
+class PointsTable::Reader : public PointsVisitor
+{
+public:
+    Reader(PointsTable &table, RunningStats &stats)
+        : m_table(table)
+        , m_stats(stats)
+    {
+    }
+
+    void header(const std::optional<QString> &serialId) override { m_table.m_serial = serialId.value_or(QString()); }
+    void warning(const ParseWarning &warning) override { m_table.m_warnings.append(warning); }
+    void record(const PointsRecord &record) override
+    {
+        if (m_table.m_dates.isEmpty() || m_table.m_dates.last() != record.date)
+            m_table.m_dates.append(record.date);
+        Row row{record.index, {}, int(m_table.m_dates.size() - 1), record.thickness, record.speed, record.modeRaw, record.probe};
+        for (qsizetype i = 0; i < qsizetype(row.time.size()) && i < record.time.size(); ++i)
+            row.time[size_t(i)] = char(record.time.at(i).unicode());
+        m_table.m_rows.append(row);
+        if (record.thickness > 0)
+            m_stats.add(record.thickness);
+    }
+
+private:
+    PointsTable &m_table;
+    RunningStats &m_stats;
+};
+
 PointsTable::PointsTable(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -13,12 +42,13 @@ void PointsTable::setBytes(const QByteArray &bytes)
 {
     beginResetModel();
     m_bytes = bytes;
-    m_file = parsePoints(m_bytes);
+    m_rows.clear();
+    m_rows.reserve(formatbytes::countLineFeeds(m_bytes) + 1);
+    m_dates.clear();
+    m_warnings.clear();
     RunningStats stats;
-    for (const PointsRecord &record : std::as_const(m_file.records)) {
-        if (record.thickness > 0)
-            stats.add(record.thickness);
-    }
+    Reader reader(*this, stats);
+    m_recordCount = readPoints(m_bytes, reader);
     m_stats = stats.snapshot();
     m_counted = m_stats ? m_stats->n : 0;
     endResetModel();
@@ -40,14 +70,14 @@ QVariant PointsTable::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const PointsRecord &record = m_file.records.at(index.row());
+    const Row &record = m_rows.at(index.row());
     switch (role) {
     case NumberRole:
         return QString::number(record.index + 1);
     case DateRole:
-        return formatDate(record.date);
+        return formatDate(m_dates.at(record.date));
     case TimeRole:
-        return record.time;
+        return QString::fromLatin1(record.time.data(), qsizetype(record.time.size()));
     case ThicknessRole:
         return thicknessText(record.thickness);
     case ZeroRole:
@@ -84,7 +114,7 @@ QVariantMap PointsTable::row(int row) const
 
 qint64 PointsTable::recordIndex(int row) const
 {
-    return m_file.records.at(row).index;
+    return m_rows.at(row).index;
 }
 
 QString PointsTable::deleteText(int row) const

@@ -5,12 +5,14 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QStringList>
 #include <QVariant>
+#include <array>
 
-// The open points file as a table: parsed once when its bytes are set, each row's
-// cells formatted only when asked for, so a file of many thousands of records opens
-// quickly. Also its counts, the statistics of its counted (non-zero) records and its
-// parse warnings.
+// The open points file as a table: parsed once when its bytes are set into compact
+// rows (no text of their own), each row's cells formatted only when asked for, so a
+// file of many thousands of records opens quickly and in little memory. Also its
+// counts, the statistics of its counted (non-zero) records and its parse warnings.
 class PointsTable : public QAbstractListModel
 {
     Q_OBJECT
@@ -44,12 +46,12 @@ public:
 
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
-    qint64 recordCount() const { return m_file.recordCount; }
-    int count() const { return int(m_file.records.size()); }
+    qint64 recordCount() const { return m_recordCount; }
+    int count() const { return int(m_rows.size()); }
     int zeros() const { return count() - m_counted; }
-    QString serial() const { return m_file.serialId.value_or(QString()); }
+    QString serial() const { return m_serial; }
     QVariant stats() const;
-    QVariantList warnings() const { return warningEntries(m_file.warnings); }
+    QVariantList warnings() const { return warningEntries(m_warnings); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -67,10 +69,27 @@ signals:
     void textsChanged();
 
 private:
+    // A record as read: its date is an entry of m_dates, its time the stored hh:mm:ss.
+    struct Row
+    {
+        qint64 index = 0;
+        std::array<char, 8> time{};
+        int date = 0;
+        int thickness = 0;
+        int speed = 0;
+        int modeRaw = 0;
+        int probe = 0;
+    };
+    class Reader;
+
     void retranslate();
 
     QByteArray m_bytes;
-    PointsFile m_file;
+    QList<Row> m_rows;
+    QStringList m_dates; // each date once, in file order
+    qint64 m_recordCount = 0;
+    QString m_serial;
+    QList<ParseWarning> m_warnings;
     int m_counted = 0;
     std::optional<StatsSnapshot> m_stats;
 };

@@ -6,20 +6,43 @@ import QtQuick
 Item {
     id: root
 
-    readonly property var views: ({ metr: "PointsView.qml", a: "AScanView.qml", b: "BScanView.qml" })
-
     objectName: "openFileView"
 
     Repeater {
         model: Storage.open ? [Storage.open] : []
 
         Loader {
+            id: loader
+
+            // The store's open file as it was when this view was built.
             required property var modelData
 
             objectName: "fileViewLoader"
             width: root.width
             height: root.height
-            Component.onCompleted: setSource(root.views[modelData.kind], { file: modelData })
+            sourceComponent: ({ metr: pointsView, a: ascanView, b: bscanView })[modelData.kind]
+
+            Component {
+                id: pointsView
+
+                PointsView {
+                    file: loader.modelData
+                }
+            }
+            Component {
+                id: ascanView
+
+                AScanView {
+                    file: loader.modelData
+                }
+            }
+            Component {
+                id: bscanView
+
+                BScanView {
+                    file: loader.modelData
+                }
+            }
         }
     }
 }

@@ -94,6 +94,10 @@ Item {
             Storage.clearSelection()
         }
 
+        function cleanupTestCase() {
+            run(Storage.closeQml(sourceId))
+        }
+
         function test_opensEachKind_data() {
             return [
                 { tag: "points with a zero", kind: "metr", name: "0001.csv",
