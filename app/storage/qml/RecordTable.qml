@@ -64,7 +64,7 @@ FileCard {
 
         objectName: "recordBody"
         Layout.fillWidth: true
-        Layout.preferredHeight: card.bodyHeight
+        Layout.preferredHeight: Math.min(card.bodyHeight, contentHeight)
         contentHeight: card.table.count * card.rowHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
