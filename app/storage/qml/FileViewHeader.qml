@@ -1,5 +1,6 @@
 import Velmora.Shell
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 
 // The file's name as the view's heading, its non-empty sub-texts and the Export
@@ -28,6 +29,13 @@ RowLayout {
             elide: Text.ElideMiddle
             Accessible.role: Accessible.Heading
             Accessible.name: text
+            ToolTip.visible: nameHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: text
+
+            HoverHandler {
+                id: nameHover
+            }
         }
 
         Flow {
