@@ -89,7 +89,12 @@ public:
         return table && table->property("built").toInt() > 0;
     }
 
-    void close() { storage().closeFile(); }
+    // Closes the file; its view goes as it would at the program's next event loop turn.
+    void close()
+    {
+        storage().closeFile();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
 private:
     StorageStore &storage() { return services().storage; }
@@ -110,12 +115,14 @@ OpenFileBench &bench()
     return *g_bench;
 }
 
-// Wall time of `step` per iteration as the manual time, its median as a counter.
-template<typename Step>
-void timed(benchmark::State &state, Step step)
+// Wall time of `step` per iteration, after an untimed `prepare`, as the manual time;
+// its median as a counter.
+template<typename Prepare, typename Step>
+void timed(benchmark::State &state, Prepare prepare, Step step)
 {
     std::vector<double> samples;
     for (auto _ : state) {
+        prepare();
         const auto start = SteadyClock::now();
         if (!step()) {
             state.SkipWithError("the step did not finish");
@@ -131,15 +138,12 @@ void timed(benchmark::State &state, Step step)
 void BM_ReadBytes(benchmark::State &state)
 {
     bench(); // set up outside the timing
-    timed(state, [] { return bench().readBytes() > 0; });
+    timed(state, [] {}, [] { return bench().readBytes() > 0; });
 }
 
 void BM_OpenPointsView(benchmark::State &state)
 {
-    timed(state, [] {
-        bench().close();
-        return bench().open();
-    });
+    timed(state, [] { bench().close(); }, [] { return bench().open(); });
     bench().close();
 }
 
@@ -171,9 +175,11 @@ int peakRssRun(bool withFile)
 
 } // namespace
 
+// First, while this process is small: a spawned child starts from its parent's memory,
+// and the peak it reports counts the parent's peak as well.
+BENCHMARK(BM_PeakRss)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
 BENCHMARK(BM_OpenPointsView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
-BENCHMARK(BM_PeakRss)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
