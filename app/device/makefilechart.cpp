@@ -45,7 +45,7 @@ std::unique_ptr<FileChart> makeFileChart(const QString &kind, const QByteArray &
             throw nothingToDraw("bscan.empty");
         return std::make_unique<BScanChart>(scan, theme);
     }
-    const PointsFile file = parsePoints(bytes);
+    const PointsFile file = parsePointValues(bytes);
     if (!file.serialId && file.records.isEmpty())
         return nullptr;
     report(file.warnings);

@@ -61,22 +61,35 @@ void assignLatin1(QString &text, QByteArrayView field)
         *out++ = QLatin1Char(c);
 }
 
-// Collects the whole file.
+// Collects the whole file, the records' texts only when asked for.
 class PointsCollector : public PointsVisitor
 {
 public:
-    explicit PointsCollector(PointsFile &file)
+    PointsCollector(PointsFile &file, bool texts)
         : m_file(file)
+        , m_texts(texts)
     {
     }
 
+    bool wantsTexts() const override { return m_texts; }
     void header(const std::optional<QString> &serialId) override { m_file.serialId = serialId; }
     void record(const PointsRecord &record) override { m_file.records.append(record); }
     void warning(const ParseWarning &warning) override { m_file.warnings.append(warning); }
 
 private:
     PointsFile &m_file;
+    bool m_texts;
 };
+
+PointsFile collectPoints(QByteArrayView bytes, bool texts)
+{
+    PointsFile file;
+    // The shortest valid record line takes 26 bytes with its LF.
+    file.records.reserve(qsizetype(std::min<qint64>(countLineFeeds(bytes), bytes.size() / 26)) + 1);
+    PointsCollector collector(file, texts);
+    file.recordCount = readPoints(bytes, collector);
+    return file;
+}
 
 } // namespace
 
@@ -169,7 +182,7 @@ bool PointsReader::readRecord()
 
 qint64 readPoints(QByteArrayView bytes, PointsVisitor &visitor)
 {
-    PointsReader reader(bytes, visitor.wantsRecords());
+    PointsReader reader(bytes, visitor.wantsRecords() && visitor.wantsTexts());
     visitor.header(reader.serialId());
     if (reader.isEmpty()) {
         visitor.warning({0, ParseCode::Empty, {}});
@@ -188,12 +201,12 @@ qint64 readPoints(QByteArrayView bytes, PointsVisitor &visitor)
 
 PointsFile parsePoints(QByteArrayView bytes)
 {
-    PointsFile file;
-    // The shortest valid record line takes 26 bytes with its LF.
-    file.records.reserve(qsizetype(std::min<qint64>(countLineFeeds(bytes), bytes.size() / 26)) + 1);
-    PointsCollector collector(file);
-    file.recordCount = readPoints(bytes, collector);
-    return file;
+    return collectPoints(bytes, true);
+}
+
+PointsFile parsePointValues(QByteArrayView bytes)
+{
+    return collectPoints(bytes, false);
 }
 
 PointsFile parsePoints(const QString &text)

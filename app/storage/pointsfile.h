@@ -74,6 +74,8 @@ public:
     virtual void warning(const ParseWarning &warning) = 0;
     // False when only the warnings matter: records are then checked, not built.
     virtual bool wantsRecords() const { return true; }
+    // False when records need no date and time texts.
+    virtual bool wantsTexts() const { return true; }
 };
 
 // Reads the lines of a points file one at a time, as they are asked for.
@@ -128,6 +130,9 @@ qint64 readPoints(QByteArrayView bytes, PointsVisitor &visitor);
 // Reads a points file; never fails: unreadable lines become warnings.
 PointsFile parsePoints(QByteArrayView bytes);
 PointsFile parsePoints(const QString &text);
+// parsePoints with records that carry no date and time texts, for what needs only
+// their values (a chart): less memory and time on large files.
+PointsFile parsePointValues(QByteArrayView bytes);
 inline PointsFile parsePoints(const QByteArray &bytes)
 {
     return parsePoints(QByteArrayView(bytes));

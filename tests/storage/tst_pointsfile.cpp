@@ -117,6 +117,12 @@ private slots:
         QCOMPARE(findings(file.warnings), warnings);
         QCOMPARE(countRecords(bytes), recordCount);
         QCOMPARE(parsePoints(QString::fromUtf8(bytes)).recordCount, recordCount);
+
+        // The values alone: the same file, its records without date and time.
+        PointsFile values = file;
+        for (PointsRecord &record : values.records)
+            record.date = record.time = QString();
+        QCOMPARE(parsePointValues(bytes), values);
     }
 
     void recordFields_data()

@@ -30,6 +30,7 @@ public:
     Q_INVOKABLE QString path(const QString &relative) const { return m_host.path(relative); }
     Q_INVOKABLE void put(const QString &relative, const QByteArray &content) const { m_host.put(relative, content); }
     Q_INVOKABLE QByteArray content(const QString &relative) const { return m_host.content(relative); }
+    Q_INVOKABLE QString text(const QString &relative) const { return QString::fromUtf8(m_host.content(relative)); }
     Q_INVOKABLE bool exists(const QString &relative) const { return QFile::exists(m_host.path(relative)); }
     Q_INVOKABLE QStringList entries(const QString &relative) const
     {

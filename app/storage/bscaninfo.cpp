@@ -1,0 +1,50 @@
+#include "bscaninfo.h"
+
+#include "fileviewtexts.h"
+#include "format.h"
+#include "localization.h"
+
+namespace {
+
+const QString kAbsent = QStringLiteral("—");
+
+} // namespace
+
+void BScanInfo::parse(const QByteArray &bytes)
+{
+    m_scan = parseBScan(bytes);
+    RunningStats stats;
+    for (int value : std::as_const(m_scan.values)) {
+        if (value > 0)
+            stats.add(value);
+    }
+    m_stats = stats.snapshot();
+}
+
+QVariant BScanInfo::stats() const
+{
+    return statsTexts(m_stats);
+}
+
+QVariantList BScanInfo::warnings() const
+{
+    return warningEntries(m_scan.warnings);
+}
+
+QVariantList BScanInfo::primary() const
+{
+    const QString speed = m_scan.speed ? QString::number(*m_scan.speed) + u' ' + translate(QStringLiteral("unit.ms")) : kAbsent;
+    return {infoEntry(translate(QStringLiteral("metr.col.speed")), speed),
+            infoEntry(translate(QStringLiteral("metr.col.mode")), modeText(m_scan.modeRaw))};
+}
+
+QVariantList BScanInfo::secondary() const
+{
+    const QVariantMap probe = m_scan.probe
+        ? infoEntry(translate(QStringLiteral("metr.col.probe")), probeText(*m_scan.probe), probeNote(*m_scan.probe))
+        : infoEntry(translate(QStringLiteral("metr.col.probe")), kAbsent);
+    const QString date = m_scan.date
+        ? (formatDate(*m_scan.date) + u' ' + m_scan.time.value_or(QString())).trimmed()
+        : kAbsent;
+    return {probe, infoEntry(translate(QStringLiteral("metr.col.date")), date)};
+}

@@ -1,0 +1,133 @@
+#include "pointstable.h"
+
+#include "format.h"
+#include "localization.h"
+
+// Keeps each record as a compact row and each run of one date as one text.
+class PointsTable::Reader : public PointsVisitor
+{
+public:
+    Reader(PointsTable &table, RunningStats &stats)
+        : m_table(table)
+        , m_stats(stats)
+    {
+    }
+
+    void header(const std::optional<QString> &serialId) override { m_table.m_serial = serialId.value_or(QString()); }
+    void warning(const ParseWarning &warning) override { m_table.m_warnings.append(warning); }
+    void record(const PointsRecord &record) override
+    {
+        if (m_table.m_dates.isEmpty() || m_table.m_dates.last() != record.date)
+            m_table.m_dates.append(record.date);
+        Row row{record.index, {}, int(m_table.m_dates.size() - 1), record.thickness, record.speed, record.modeRaw, record.probe};
+        for (qsizetype i = 0; i < qsizetype(row.time.size()) && i < record.time.size(); ++i)
+            row.time[size_t(i)] = char(record.time.at(i).unicode());
+        m_table.m_rows.append(row);
+        if (record.thickness > 0)
+            m_stats.add(record.thickness);
+    }
+
+private:
+    PointsTable &m_table;
+    RunningStats &m_stats;
+};
+
+PointsTable::PointsTable(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(&Localization::instance(), &Localization::localeChanged, this, &PointsTable::retranslate);
+}
+
+void PointsTable::setBytes(const QByteArray &bytes)
+{
+    beginResetModel();
+    m_bytes = bytes;
+    m_rows.clear();
+    m_rows.reserve(formatbytes::countLineFeeds(m_bytes) + 1);
+    m_dates.clear();
+    m_warnings.clear();
+    RunningStats stats;
+    Reader reader(*this, stats);
+    m_recordCount = readPoints(m_bytes, reader);
+    m_stats = stats.snapshot();
+    m_counted = m_stats ? m_stats->n : 0;
+    endResetModel();
+    emit fileChanged();
+    emit textsChanged();
+}
+
+QVariant PointsTable::stats() const
+{
+    return statsTexts(m_stats);
+}
+
+int PointsTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant PointsTable::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &record = m_rows.at(index.row());
+    switch (role) {
+    case NumberRole:
+        return QString::number(record.index + 1);
+    case DateRole:
+        return formatDate(m_dates.at(record.date));
+    case TimeRole:
+        return QString::fromLatin1(record.time.data(), qsizetype(record.time.size()));
+    case ThicknessRole:
+        return thicknessText(record.thickness);
+    case ZeroRole:
+        return record.thickness == 0;
+    case SpeedRole:
+        return QString::number(record.speed);
+    case ModeRole:
+        return modeText(record.modeRaw);
+    case ProbeRole:
+        return probeText(record.probe);
+    case ProbeNoteRole:
+        return probeNote(record.probe);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PointsTable::roleNames() const
+{
+    return {{NumberRole, "number"}, {DateRole, "date"},   {TimeRole, "time"},   {ThicknessRole, "thickness"},
+            {ZeroRole, "zero"},     {SpeedRole, "speed"}, {ModeRole, "mode"},   {ProbeRole, "probe"},
+            {ProbeNoteRole, "probeNote"}};
+}
+
+QVariantMap PointsTable::row(int row) const
+{
+    QVariantMap cells;
+    const QModelIndex at = index(row);
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto role = names.cbegin(); role != names.cend(); ++role)
+        cells.insert(QString::fromLatin1(role.value()), data(at, role.key()));
+    return cells;
+}
+
+qint64 PointsTable::recordIndex(int row) const
+{
+    return m_rows.at(row).index;
+}
+
+QString PointsTable::deleteText(int row) const
+{
+    const QModelIndex at = index(row);
+    return QStringLiteral("№%1: %2 %3 — %4 %5")
+        .arg(data(at, NumberRole).toString(), data(at, DateRole).toString(), data(at, TimeRole).toString(),
+             data(at, ThicknessRole).toString(), translate(QStringLiteral("unit.mm")));
+}
+
+void PointsTable::retranslate()
+{
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1));
+    emit textsChanged();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "fileviewtexts.h"
+#include "pointsfile.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+
+// The open points file as a table: parsed once when its bytes are set into compact
+// rows (no text of their own), each row's cells formatted only when asked for, so a
+// file of many thousands of records opens quickly and in little memory. Also its
+// counts, the statistics of its counted (non-zero) records and its parse warnings.
+class PointsTable : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY fileChanged)
+    // Lines after the header, good and bad alike.
+    Q_PROPERTY(qint64 recordCount READ recordCount NOTIFY fileChanged)
+    // Rows: the records that parsed.
+    Q_PROPERTY(int count READ count NOTIFY fileChanged)
+    Q_PROPERTY(int zeros READ zeros NOTIFY fileChanged)
+    // The header's serial id; empty when the header is bad.
+    Q_PROPERTY(QString serial READ serial NOTIFY fileChanged)
+    // statsTexts of the counted records' thicknesses.
+    Q_PROPERTY(QVariant stats READ stats NOTIFY textsChanged)
+    // warningEntries of the file.
+    Q_PROPERTY(QVariantList warnings READ warnings NOTIFY textsChanged)
+
+public:
+    enum Role {
+        NumberRole = Qt::UserRole + 1,
+        DateRole,
+        TimeRole,
+        ThicknessRole,
+        ZeroRole,
+        SpeedRole,
+        ModeRole,
+        ProbeRole,
+        ProbeNoteRole,
+    };
+
+    explicit PointsTable(QObject *parent = nullptr);
+
+    QByteArray bytes() const { return m_bytes; }
+    void setBytes(const QByteArray &bytes);
+    qint64 recordCount() const { return m_recordCount; }
+    int count() const { return int(m_rows.size()); }
+    int zeros() const { return count() - m_counted; }
+    QString serial() const { return m_serial; }
+    QVariant stats() const;
+    QVariantList warnings() const { return warningEntries(m_warnings); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The row's cells by role name, for views that build their own rows.
+    Q_INVOKABLE QVariantMap row(int row) const;
+    // The record's index in the file (what deleting it takes).
+    Q_INVOKABLE qint64 recordIndex(int row) const;
+    // "№3: 11.03.2024 09:55:26 — 10.50 mm", the deletion's question.
+    Q_INVOKABLE QString deleteText(int row) const;
+
+signals:
+    void fileChanged();
+    void textsChanged();
+
+private:
+    // A record as read: its date is an entry of m_dates, its time the stored hh:mm:ss.
+    struct Row
+    {
+        qint64 index = 0;
+        std::array<char, 8> time{};
+        int date = 0;
+        int thickness = 0;
+        int speed = 0;
+        int modeRaw = 0;
+        int probe = 0;
+    };
+    class Reader;
+
+    void retranslate();
+
+    QByteArray m_bytes;
+    QList<Row> m_rows;
+    QStringList m_dates; // each date once, in file order
+    qint64 m_recordCount = 0;
+    QString m_serial;
+    QList<ParseWarning> m_warnings;
+    int m_counted = 0;
+    std::optional<StatsSnapshot> m_stats;
+};

@@ -1,0 +1,71 @@
+import Velmora.Shell
+import Velmora.Storage
+import QtQuick
+import QtQuick.Layouts
+
+// An A-scan: header with the serial number and the image export, the unparsed
+// parts, the scan's information and its chart; a file too short to read shows
+// only its header and a notice.
+FileViewPage {
+    id: view
+
+    // The store's open file: {sourceId, project, kind, name, data}.
+    required property var file
+    readonly property AScanInfo info: AScanInfo {
+        bytes: view.file.data
+    }
+
+    FileViewHeader {
+        Layout.fillWidth: true
+        name: view.file.name
+        subTexts: [view.info.serial ? I18n.t("device.serial", { serial: view.info.serial }) : ""]
+        exportItems: [{ label: I18n.t("export.png"), disabled: Storage.busy,
+                        action: () => Storage.exportOpenPngQml(chartLoader.item.chart.toPng()) }]
+        disabled: !view.info.hasPoints
+    }
+
+    FileNotice {
+        objectName: "ascanBad"
+        Layout.fillWidth: true
+        visible: !view.info.valid
+        text: I18n.t("ascan.bad")
+    }
+
+    ParseWarningsList {
+        Layout.fillWidth: true
+        warnings: view.info.warnings
+    }
+
+    ScanInfoCard {
+        Layout.fillWidth: true
+        visible: view.info.valid
+        main: view.info.main
+        primary: view.info.primary
+        secondary: view.info.secondary
+    }
+
+    Loader {
+        id: chartLoader
+
+        Layout.fillWidth: true
+        active: view.info.hasPoints
+        visible: active
+
+        sourceComponent: FileChartCard {
+            id: chartCard
+
+            kind: "a"
+            bytes: view.file.data
+
+            // The marks and distances under the chart:
+            // AScanDetails { chart: chartCard.chart; width: parent.width }
+        }
+    }
+
+    FileNotice {
+        objectName: "ascanNoPoints"
+        Layout.fillWidth: true
+        visible: view.info.valid && !view.info.hasPoints
+        text: I18n.t("ascan.noPoints")
+    }
+}

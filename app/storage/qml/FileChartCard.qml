@@ -1,0 +1,42 @@
+import Velmora.Device
+import Velmora.Shell
+import QtQuick
+import QtQuick.Layouts
+
+// The open file's chart with its zoom bar and hint; further content goes below them.
+FileCard {
+    property alias chart: chart
+    property alias kind: chart.kind
+    property alias bytes: chart.bytes
+
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: chart.height
+
+        FileChartView {
+            id: chart
+
+            objectName: "fileChart"
+            width: parent.width
+            dark: Theme.dark
+            touch: LayoutState.touch
+        }
+    }
+
+    ZoomBar {
+        Layout.fillWidth: true
+        zoom: chart.zoom
+        rangeLabel: chart.rangeLabel
+        resetLabel: chart.resetLabel
+    }
+
+    Text {
+        objectName: "chartHint"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: chart.hint
+        color: Theme.textMuted
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+}
