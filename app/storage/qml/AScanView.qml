@@ -56,9 +56,12 @@ FileViewPage {
 
             kind: "a"
             bytes: view.file.data
+            showsHint: false
 
-            // The marks and distances under the chart:
-            // AScanDetails { chart: chartCard.chart; width: parent.width }
+            AScanDetails {
+                Layout.fillWidth: true
+                chart: chartCard.chart
+            }
         }
     }
 

@@ -6,6 +6,8 @@ import QtQuick.Layouts
 // The open file's chart with its zoom bar and hint; further content goes below them.
 FileCard {
     property alias chart: chart
+    // Off where the content below ends with its own hint (the A-scan's details).
+    property bool showsHint: true
     property alias kind: chart.kind
     property alias bytes: chart.bytes
 
@@ -33,7 +35,7 @@ FileCard {
     Text {
         objectName: "chartHint"
         Layout.fillWidth: true
-        visible: text !== ""
+        visible: showsHint && text !== ""
         text: chart.hint
         color: Theme.textMuted
         font.pixelSize: 12
