@@ -215,7 +215,7 @@ void StorageStore::setOpen(std::optional<OpenFile> open)
 void StorageStore::setSelection(std::optional<Selection> selection)
 {
     m_selection = std::move(selection);
-    ++m_selectionSerial;
+    ++m_listingSerial;
     emit selectionChanged();
     emit mscBannerChanged();
 }
@@ -226,6 +226,7 @@ void StorageStore::clearSelection()
         setSelection(std::nullopt);
     if (!m_files.isEmpty())
         setFiles({});
+    setFilesLoading(false);
     setChecked({});
     setOpen(std::nullopt);
 }
@@ -480,26 +481,26 @@ QCoro::Task<> StorageStore::select(Selection selection)
 
 QCoro::Task<> StorageStore::loadFiles()
 {
-    const quint64 serial = m_selectionSerial;
     const std::optional<SelectedSource> selected = selectedSource();
     if (!selected)
         co_return;
     const auto &[selection, source] = *selected;
+    const quint64 serial = ++m_listingSerial;
     setFilesLoading(true);
-    try {
-        QList<FileEntry> files = co_await source->listFiles(selection.project, selection.kind);
-        if (serial == m_selectionSerial) {
-            QStringList kept;
-            for (const QString &name : std::as_const(m_checked)) {
-                if (listsFile(files, name))
-                    kept.append(name);
-            }
-            setFiles(std::move(files));
-            setChecked(kept);
-        }
-    } catch (...) {
+    Listing listing = co_await listKeepingFailure(source, selection.project, selection.kind);
+    if (serial != m_listingSerial) // a newer selection or listing owns the files now
+        co_return;
+    if (listing.failure) {
         setFiles({});
-        setErrorFrom(std::current_exception());
+        setErrorFrom(listing.failure);
+    } else {
+        QStringList kept;
+        for (const QString &name : std::as_const(m_checked)) {
+            if (listsFile(listing.files, name))
+                kept.append(name);
+        }
+        setFiles(std::move(listing.files));
+        setChecked(kept);
     }
     setFilesLoading(false);
 }

@@ -357,7 +357,8 @@ private:
     QHash<QString, QList<ProjectEntry>> m_projects;
     QHash<QString, bool> m_expanded;
     std::optional<Selection> m_selection;
-    quint64 m_selectionSerial = 0; // a new value for every select: identifies the selection object
+    // A new value for every selection and every file listing: only the latest listing answers.
+    quint64 m_listingSerial = 0;
     QList<FileEntry> m_files;
     bool m_filesLoading = false;
     QStringList m_checked;

@@ -242,6 +242,29 @@ private slots:
         QVERIFY(!rig.store.filesLoading());
     }
 
+    // A's listing fails while B's, selected after it, is still on its way: the
+    // failure belongs to a selection that is gone and touches nothing of B's.
+    void staleFailedListingLeavesTheNewSelectionAlone()
+    {
+        Rig rig;
+        SimOptions slow;
+        slow.lateAnswerMs = 200;
+        rig.connectGauge(slow);
+        const ProjectEntry project = rig.gaugeProjectWithPoints();
+
+        QCoro::Task<> first = rig.store.select(Selection{StorageStore::kDeviceId, QStringLiteral("no such project"), QStringLiteral("metr")});
+        QCoro::Task<> second = rig.store.select(Selection{StorageStore::kDeviceId, project.name, QStringLiteral("metr")});
+        rig.clock.run(std::move(first));
+        QVERIFY2(!rig.store.error(), qPrintable(rig.error()));
+        QVERIFY(rig.store.filesLoading());
+        QVERIFY(rig.store.files().isEmpty());
+
+        rig.clock.run(std::move(second));
+        QCOMPARE(rig.store.files().size(), project.metr);
+        QVERIFY(!rig.store.filesLoading());
+        QVERIFY(!rig.store.error());
+    }
+
     void changesReloadTheSelectionAndTheOpenFile()
     {
         Rig rig;
