@@ -1,0 +1,282 @@
+#include "localization.h"
+#include "storagerig.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+using Selection = StorageStore::Selection;
+
+// The names of the stored ZIP entries of a workbook (their local headers).
+QStringList zipEntries(const QByteArray &zip)
+{
+    QStringList names;
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0 && at + 30 <= zip.size(); at = zip.indexOf("PK\x03\x04", at + 4)) {
+        const int length = quint8(zip[at + 26]) | (quint8(zip[at + 27]) << 8);
+        names.append(QString::fromUtf8(zip.mid(at + 30, length)));
+    }
+    return names;
+}
+
+} // namespace
+
+class TestStorageTransfers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setLocale(QStringLiteral("en")); }
+
+    void saveToPcWritesTheFileUnchanged()
+    {
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/P1/0001.csv"), StorageRig::points(2));
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("P1"), QStringLiteral("metr")}));
+        QDir().mkpath(rig.host.path(QStringLiteral("out")));
+        rig.host.dialogs().scriptSaveFile(rig.host.path(QStringLiteral("out/copy.csv")));
+        rig.clock.run(rig.transfers().saveToPc(QStringLiteral("0001.csv")));
+        QCOMPARE(rig.host.content(QStringLiteral("out/copy.csv")), StorageRig::points(2));
+        QCOMPARE(rig.host.dialogs().suggestedNames(), QStringList{"0001.csv"});
+        QVERIFY(!rig.store.busy());
+        QVERIFY(!rig.store.error());
+    }
+
+    void workbookNames_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("points of a project") << "Line 7" << "metr" << QStringList() << "Line 7.xlsx";
+        QTest::newRow("b-scans of the root") << "" << "b" << QStringList() << "No project B-scan.xlsx";
+        QTest::newRow("one ticked file") << "Line 7" << "metr" << QStringList{"0003.csv"} << "0003.xlsx";
+    }
+
+    void workbookNames()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, names);
+        QFETCH(QString, offered);
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/Line 7/0003.csv"), StorageRig::points(2));
+        rig.host.put(QStringLiteral("card/Line 7/0004.csv"), StorageRig::points(1));
+        rig.host.put(QStringLiteral("card/b-scan/240131123456.csv"), "B-Scan\r\n1050\r\n0\r\n");
+        rig.host.dialogs().scriptSaveFile(std::nullopt);
+        StorageTransfers::ExportRequest request{id, project, kind, QStringLiteral("book"), std::nullopt};
+        if (!names.isEmpty())
+            request.names = names;
+        QCOMPARE(rig.clock.run(rig.transfers().exportXlsx(request)).has_value(), false); // cancelled
+        QCOMPARE(rig.host.dialogs().suggestedNames(), QStringList{offered});
+        QVERIFY(!rig.store.error());
+        QVERIFY(!rig.store.notice());
+        QVERIFY(!rig.store.task());
+        QVERIFY(!rig.store.busy());
+    }
+
+    void exportToOneWorkbook()
+    {
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/Line 7/0010.csv"), StorageRig::points(2));
+        rig.host.put(QStringLiteral("card/Line 7/0002.csv"), StorageRig::points(1));
+        QDir().mkpath(rig.host.path(QStringLiteral("out")));
+        rig.host.dialogs().scriptSaveFile(rig.host.path(QStringLiteral("out/book.xlsx")));
+        QList<QVariant> progress;
+        connect(&rig.store, &StorageStore::taskChanged, this, [&] { progress.append(rig.store.property("task")); });
+
+        rig.clock.run(rig.transfers().exportXlsxNotify({id, QStringLiteral("Line 7"), QStringLiteral("metr"), QStringLiteral("book"), std::nullopt}));
+        QCOMPARE(rig.store.notice().value_or(QString()), QStringLiteral("Exported to an XLSX workbook: 2 files, a sheet per file"));
+        const QStringList entries = zipEntries(rig.host.content(QStringLiteral("out/book.xlsx")));
+        QVERIFY2(entries.contains(QStringLiteral("xl/worksheets/sheet1.xml")), qPrintable(entries.join(',')));
+        QVERIFY(entries.contains(QStringLiteral("xl/worksheets/sheet2.xml")));
+        QVERIFY(!entries.contains(QStringLiteral("xl/worksheets/sheet3.xml")));
+        // Progress: 0 of 2, 1, 2, then cleared.
+        QCOMPARE(progress.size(), 4);
+        QCOMPARE(progress.at(0).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Exporting “Line 7” to XLSX…"));
+        QCOMPARE(progress.at(2).toMap().value(QStringLiteral("done")).toInt(), 2);
+        QVERIFY(progress.at(3).isNull());
+        QVERIFY(!rig.store.busy());
+    }
+
+    void exportFilesToAFolderAndEmptySections()
+    {
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/Line 7/0010.csv"), StorageRig::points(2));
+        rig.host.put(QStringLiteral("card/Line 7/0002.csv"), StorageRig::points(1));
+        QDir().mkpath(rig.host.path(QStringLiteral("exports")));
+        rig.host.dialogs().scriptFolder(rig.host.path(QStringLiteral("exports")));
+        const StorageTransfers::ExportRequest request{id, QStringLiteral("Line 7"), QStringLiteral("metr"), QStringLiteral("files"),
+                                                  QStringList{"0010.csv", "0002.csv"}};
+        rig.clock.run(rig.transfers().exportXlsxNotify(request));
+        QCOMPARE(rig.store.notice().value_or(QString()),
+                 QStringLiteral("Exported XLSX files: 2 → ") + rig.host.path(QStringLiteral("exports")));
+        QCOMPARE(QDir(rig.host.path(QStringLiteral("exports"))).entryList(QDir::Files), (QStringList{"0002.xlsx", "0010.xlsx"}));
+        QVERIFY(zipEntries(rig.host.content(QStringLiteral("exports/0002.xlsx"))).contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+
+        // An empty section writes nothing and says so.
+        rig.host.dialogs().scriptFolder(rig.host.path(QStringLiteral("exports")));
+        rig.clock.run(rig.transfers().exportXlsxNotify({id, QStringLiteral("Line 7"), QStringLiteral("b"), QStringLiteral("files"), std::nullopt}));
+        QCOMPARE(rig.store.notice().value_or(QString()), QStringLiteral("The project has no points files"));
+        QCOMPARE(QDir(rig.host.path(QStringLiteral("exports"))).entryList(QDir::Files).size(), 2);
+
+        // A missing file ends the export with its message; the task line is cleared.
+        rig.host.dialogs().scriptFolder(rig.host.path(QStringLiteral("exports")));
+        rig.clock.run(rig.transfers().exportXlsxNotify({id, QStringLiteral("Line 7"), QStringLiteral("metr"), QStringLiteral("files"),
+                                                  QStringList{"0002.csv", "gone.csv"}}));
+        QCOMPARE(rig.error(), QStringLiteral("Not found: gone.csv"));
+        QVERIFY(!rig.store.task());
+        QVERIFY(!rig.store.busy());
+    }
+
+    void saveProjectFromTheGaugeAsksForAFolderFirst()
+    {
+        StorageRig rig;
+        rig.connectGauge();
+        const ProjectEntry project = rig.gaugeProjectWithPoints();
+
+        rig.host.dialogs().scriptFolder(std::nullopt);
+        rig.clock.run(rig.transfers().saveProjectToPc(StorageStore::kDeviceId, project.name));
+        QVERIFY(!rig.store.notice());
+        QVERIFY(!rig.store.error());
+        QCOMPARE(rig.store.sources().size(), 1);
+
+        QDir().mkpath(rig.host.path(QStringLiteral("pc")));
+        rig.host.dialogs().scriptFolder(rig.host.path(QStringLiteral("pc")));
+        rig.clock.run(rig.transfers().saveProjectToPc(StorageStore::kDeviceId, project.name));
+        const int files = project.metr + project.a + project.b;
+        QCOMPARE(rig.store.notice().value_or(QString()),
+                 QStringLiteral("Copied %1 files: “%2” → pc").arg(files).arg(project.name));
+        const QString target = StorageStore::kFolderPrefix + rig.host.path(QStringLiteral("pc"));
+        const QList<ProjectEntry> copied = rig.store.projects(target);
+        QCOMPARE(StorageRig::projectNames(copied), (QStringList{"", project.name}));
+        QCOMPARE(copied.at(1).metr, project.metr);
+        QCOMPARE(copied.at(1).a, project.a);
+        QCOMPARE(copied.at(1).b, project.b);
+        QVERIFY(!rig.store.task());
+    }
+
+    void saveAllProjectsCopiesEveryProject()
+    {
+        StorageRig rig;
+        rig.connectGauge();
+        const QString target = rig.openFolder(QStringLiteral("pc"));
+        int expected = 0;
+        QStringList withFiles{""};
+        for (const ProjectEntry &project : rig.store.projects(StorageStore::kDeviceId)) {
+            expected += project.metr + project.a + project.b;
+            if (!project.name.isEmpty() && project.metr + project.a + project.b > 0)
+                withFiles.append(project.name);
+        }
+        rig.clock.run(rig.transfers().saveAllProjectsNotify(StorageStore::kDeviceId));
+        QCOMPARE(rig.store.notice().value_or(QString()), QStringLiteral("Saved all projects from the device: %1 files").arg(expected));
+        QStringList copied = StorageRig::projectNames(rig.store.projects(target));
+        copied.sort();
+        withFiles.sort();
+        QCOMPARE(copied, withFiles);
+        for (const ProjectEntry &project : rig.store.projects(StorageStore::kDeviceId)) {
+            if (project.name.isEmpty())
+                continue;
+            QCOMPARE(QDir(rig.host.path(QStringLiteral("pc/") + project.name + QStringLiteral("/a-scan"))).exists(), project.a > 0);
+        }
+
+        // Several folders: the choice is the chooser's; none chosen ends quietly.
+        rig.openFolder(QStringLiteral("other"));
+        QStringList offered;
+        rig.transfers().setChooser([&](QString, QStringList options, QString button) -> QCoro::Task<std::optional<int>> {
+            offered = options;
+            offered.append(button);
+            co_return std::nullopt;
+        });
+        rig.store.clearNotice();
+        QCOMPARE(rig.clock.run(rig.transfers().saveAllProjects(StorageStore::kDeviceId)), std::nullopt);
+        QCOMPARE(offered, (QStringList{rig.host.path(QStringLiteral("pc")), rig.host.path(QStringLiteral("other")), "Copy"}));
+        QVERIFY(!rig.store.notice());
+    }
+
+    void exportMenuItemsRunBothModes_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("files to export") << 3 << true;
+        QTest::newRow("empty section") << 0 << false;
+    }
+
+    void exportMenuItemsRunBothModes()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, enabled);
+        StorageRig rig;
+        const StorageTransfers::ExportMenuArgs args{QStringLiteral("folder:/x"), QStringLiteral("Line 7"), QStringLiteral("b"),
+                                                QStringList{"0001.csv"}, count, QStringLiteral("One workbook"),
+                                                QStringLiteral("A workbook per file")};
+        const QList<StorageTransfers::ExportMenuItem> items = rig.transfers().exportMenuItems(args);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).label, QStringLiteral("One workbook…"));
+        QCOMPARE(items.at(1).label, QStringLiteral("A workbook per file…"));
+        QCOMPARE(items.at(0).request.mode, QStringLiteral("book"));
+        QCOMPARE(items.at(1).request.mode, QStringLiteral("files"));
+        for (const StorageTransfers::ExportMenuItem &item : items) {
+            QCOMPARE(item.enabled, enabled);
+            QCOMPARE(item.request.sourceId, args.sourceId);
+            QCOMPARE(item.request.prj, args.prj);
+            QCOMPARE(item.request.kind, args.kind);
+            QCOMPARE(item.request.names, args.names);
+        }
+    }
+
+    void openFileExports_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QByteArray>("rows"); // CSV only
+        QTest::newRow("points csv") << "metr" << "0001.csv" << StorageRig::points(2) << "csv" << "0001.csv"
+                                    << QByteArray("\r\n1;31.01.2024;12:34:56;10,50;5920;");
+        QTest::newRow("points xlsx") << "metr" << "0001.csv" << StorageRig::points(2) << "xlsx" << "0001.xlsx" << QByteArray();
+        QTest::newRow("b-scan csv, zero kept") << "b" << "240131123456.csv" << QByteArray("B-Scan\r\n0\r\n10.50\r\n") << "csv"
+                                               << "240131123456.csv" << QByteArray("1;0,00\r\n2;10,50\r\n");
+        QTest::newRow("b-scan xlsx") << "b" << "240131123456.csv" << QByteArray("B-Scan\r\n10.50\r\n") << "xlsx"
+                                     << "240131123456.xlsx" << QByteArray();
+    }
+
+    // In the Ukrainian interface: decimal commas and the Ukrainian numeric date.
+    void openFileExports()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, format);
+        QFETCH(QString, offered);
+        QFETCH(QByteArray, rows);
+        setLocale(QStringLiteral("uk"));
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        const QString folder = kind == QLatin1String("b") ? QStringLiteral("card/P1/b-scan/") : QStringLiteral("card/P1/");
+        rig.host.put(folder + file, content);
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("P1"), kind}));
+        rig.clock.run(rig.store.openFile(file));
+        QDir().mkpath(rig.host.path(QStringLiteral("out")));
+        rig.host.dialogs().scriptSaveFile(rig.host.path(QStringLiteral("out/saved")));
+        rig.clock.run(rig.transfers().exportOpenFile(format));
+        setLocale(QStringLiteral("en"));
+
+        QCOMPARE(rig.host.dialogs().suggestedNames(), QStringList{offered});
+        const QByteArray saved = rig.host.content(QStringLiteral("out/saved"));
+        if (format == QLatin1String("xlsx"))
+            QVERIFY(zipEntries(saved).contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+        else
+            QVERIFY2(saved.contains(rows), saved.constData());
+        QVERIFY(!rig.store.error());
+        QVERIFY(!rig.store.busy());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageTransfers)
+#include "tst_storagetransfers.moc"
