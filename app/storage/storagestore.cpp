@@ -762,26 +762,6 @@ QCoro::QmlTask StorageStore::saveToPcQml(const QString &name) { return m_transfe
 
 namespace {
 
-StorageTransfers::ExportRequest exportRequestOf(const QVariantMap &map)
-{
-    StorageTransfers::ExportRequest request{map.value(QStringLiteral("sourceId")).toString(), map.value(QStringLiteral("prj")).toString(),
-                                        map.value(QStringLiteral("kind")).toString(), map.value(QStringLiteral("mode")).toString(),
-                                        std::nullopt};
-    const QVariant names = map.value(QStringLiteral("names"));
-    if (names.isValid() && !names.isNull())
-        request.names = names.toStringList();
-    return request;
-}
-
-QVariantMap exportRequestValue(const StorageTransfers::ExportRequest &request)
-{
-    QVariantMap map{{QStringLiteral("sourceId"), request.sourceId}, {QStringLiteral("prj"), request.prj},
-                    {QStringLiteral("kind"), request.kind}, {QStringLiteral("mode"), request.mode}};
-    if (request.names)
-        map.insert(QStringLiteral("names"), *request.names);
-    return map;
-}
-
 QVariantMap confirmValue(const StorageStore::Confirm &confirm)
 {
     return {{QStringLiteral("title"), confirm.title}, {QStringLiteral("text"), confirm.text}};
@@ -791,7 +771,7 @@ QVariantMap confirmValue(const StorageStore::Confirm &confirm)
 
 QCoro::QmlTask StorageStore::exportXlsxNotifyQml(const QVariantMap &request)
 {
-    return m_transfers.exportXlsxNotify(exportRequestOf(request));
+    return m_transfers.exportXlsxNotify(StorageTransfers::ExportRequest::fromMap(request));
 }
 
 QCoro::QmlTask StorageStore::exportOpenFileQml(const QString &format) { return m_transfers.exportOpenFile(format); }
@@ -809,18 +789,7 @@ QCoro::QmlTask StorageStore::saveAllProjectsNotifyQml(const QString &sourceId)
 
 QVariantList StorageStore::exportMenu(const QVariantMap &args) const
 {
-    StorageTransfers::ExportMenuArgs menu{args.value(QStringLiteral("sourceId")).toString(), args.value(QStringLiteral("prj")).toString(),
-                        args.value(QStringLiteral("kind")).toString(), std::nullopt, args.value(QStringLiteral("count")).toInt(),
-                        args.value(QStringLiteral("book")).toString(), args.value(QStringLiteral("files")).toString()};
-    const QVariant names = args.value(QStringLiteral("names"));
-    if (names.isValid() && !names.isNull())
-        menu.names = names.toStringList();
-    QVariantList items;
-    for (const StorageTransfers::ExportMenuItem &item : m_transfers.exportMenuItems(menu)) {
-        items.append(QVariantMap{{QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled},
-                                 {QStringLiteral("request"), exportRequestValue(item.request)}});
-    }
-    return items;
+    return m_transfers.exportMenu(args);
 }
 
 QVariantMap StorageStore::deleteProjectConfirmText(const QString &name) const { return confirmValue(deleteProjectConfirm(name)); }

@@ -47,7 +47,31 @@ QCoro::Task<QStringList> exportNames(std::shared_ptr<StorageSource> source, Stor
     co_return names;
 }
 
+// A list of names, or nothing when the value is absent or null.
+std::optional<QStringList> namesOf(const QVariant &names)
+{
+    if (!names.isValid() || names.isNull())
+        return std::nullopt;
+    return names.toStringList();
+}
+
 } // namespace
+
+StorageTransfers::ExportRequest StorageTransfers::ExportRequest::fromMap(const QVariantMap &map)
+{
+    return {map.value(QStringLiteral("sourceId")).toString(), map.value(QStringLiteral("prj")).toString(),
+            map.value(QStringLiteral("kind")).toString(), map.value(QStringLiteral("mode")).toString(),
+            namesOf(map.value(QStringLiteral("names")))};
+}
+
+QVariantMap StorageTransfers::ExportRequest::toMap() const
+{
+    QVariantMap map{{QStringLiteral("sourceId"), sourceId}, {QStringLiteral("prj"), prj}, {QStringLiteral("kind"), kind},
+                    {QStringLiteral("mode"), mode}};
+    if (names)
+        map.insert(QStringLiteral("names"), *names);
+    return map;
+}
 
 StorageTransfers::StorageTransfers(HostCommands &commands, StorageBrowser &browser)
     : m_commands(commands)
@@ -159,6 +183,20 @@ QList<StorageTransfers::ExportMenuItem> StorageTransfers::exportMenuItems(const 
         return ExportMenuItem{label + QStringLiteral("…"), enabled, ExportRequest{args.sourceId, args.prj, args.kind, mode, args.names}};
     };
     return {item(args.bookLabel, QStringLiteral("book")), item(args.filesLabel, QStringLiteral("files"))};
+}
+
+QVariantList StorageTransfers::exportMenu(const QVariantMap &args) const
+{
+    const ExportMenuArgs menu{args.value(QStringLiteral("sourceId")).toString(), args.value(QStringLiteral("prj")).toString(),
+                              args.value(QStringLiteral("kind")).toString(),     namesOf(args.value(QStringLiteral("names"))),
+                              args.value(QStringLiteral("count")).toInt(),       args.value(QStringLiteral("book")).toString(),
+                              args.value(QStringLiteral("files")).toString()};
+    QVariantList items;
+    for (const ExportMenuItem &item : exportMenuItems(menu)) {
+        items.append(QVariantMap{{QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled},
+                                 {QStringLiteral("request"), item.request.toMap()}});
+    }
+    return items;
 }
 
 QCoro::Task<> StorageTransfers::exportOpenFile(QString format)

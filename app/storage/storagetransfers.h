@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@ public:
         QString kind;  // "metr" or "b"
         QString mode;  // "book" or "files"
         std::optional<QStringList> names;
+
+        // As QML passes it: {sourceId, prj, kind, mode, names (absent or null: the whole section)}.
+        static ExportRequest fromMap(const QVariantMap &map);
+        QVariantMap toMap() const;
     };
 
     struct ExportResult
@@ -74,6 +79,9 @@ public:
     QCoro::Task<> exportXlsxNotify(ExportRequest request);
     // The "book" and "files" items, each running exportXlsxNotify.
     QList<ExportMenuItem> exportMenuItems(const ExportMenuArgs &args) const;
+    // exportMenuItems for QML: `args` {sourceId, prj, kind, names?, count, book, files}
+    // gives [{label, enabled, request}] with `request` as ExportRequest::fromMap takes it.
+    QVariantList exportMenu(const QVariantMap &args) const;
     // The open points file or B-scan as a workbook ("xlsx") or as CSV text ("csv").
     QCoro::Task<> exportOpenFile(QString format);
     // The open A-scan's or B-scan's chart image, saved as the file's name with ".png".

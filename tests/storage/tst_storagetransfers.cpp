@@ -198,34 +198,43 @@ private slots:
         QVERIFY(!rig.store.notice());
     }
 
-    void exportMenuItemsRunBothModes_data()
+    void exportMenuRunsBothModes_data()
     {
         QTest::addColumn<int>("count");
+        QTest::addColumn<QVariant>("names");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("files to export") << 3 << true;
-        QTest::newRow("empty section") << 0 << false;
+        QTest::newRow("ticked files") << 3 << QVariant(QStringList{"0001.csv"}) << true;
+        QTest::newRow("whole section") << 3 << QVariant() << true;
+        QTest::newRow("empty section") << 0 << QVariant() << false;
     }
 
-    void exportMenuItemsRunBothModes()
+    // Through the store's QML entry: the items' requests read back as the ones to run.
+    void exportMenuRunsBothModes()
     {
         QFETCH(int, count);
+        QFETCH(QVariant, names);
         QFETCH(bool, enabled);
         StorageRig rig;
-        const StorageTransfers::ExportMenuArgs args{QStringLiteral("folder:/x"), QStringLiteral("Line 7"), QStringLiteral("b"),
-                                                QStringList{"0001.csv"}, count, QStringLiteral("One workbook"),
-                                                QStringLiteral("A workbook per file")};
-        const QList<StorageTransfers::ExportMenuItem> items = rig.transfers().exportMenuItems(args);
+        QVariantMap args{{"sourceId", "folder:/x"}, {"prj", "Line 7"}, {"kind", "b"}, {"count", count},
+                         {"book", "One workbook"}, {"files", "A workbook per file"}};
+        if (names.isValid())
+            args.insert(QStringLiteral("names"), names);
+        const QVariantList items = rig.store.exportMenu(args);
         QCOMPARE(items.size(), 2);
-        QCOMPARE(items.at(0).label, QStringLiteral("One workbook…"));
-        QCOMPARE(items.at(1).label, QStringLiteral("A workbook per file…"));
-        QCOMPARE(items.at(0).request.mode, QStringLiteral("book"));
-        QCOMPARE(items.at(1).request.mode, QStringLiteral("files"));
-        for (const StorageTransfers::ExportMenuItem &item : items) {
-            QCOMPARE(item.enabled, enabled);
-            QCOMPARE(item.request.sourceId, args.sourceId);
-            QCOMPARE(item.request.prj, args.prj);
-            QCOMPARE(item.request.kind, args.kind);
-            QCOMPARE(item.request.names, args.names);
+        QCOMPARE(items.at(0).toMap().value("label").toString(), QStringLiteral("One workbook…"));
+        QCOMPARE(items.at(1).toMap().value("label").toString(), QStringLiteral("A workbook per file…"));
+        const QStringList modes{"book", "files"};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QVariantMap item = items.at(i).toMap();
+            QCOMPARE(item.value("enabled").toBool(), enabled);
+            const auto request = StorageTransfers::ExportRequest::fromMap(item.value("request").toMap());
+            QCOMPARE(request.mode, modes.at(i));
+            QCOMPARE(request.sourceId, QStringLiteral("folder:/x"));
+            QCOMPARE(request.prj, QStringLiteral("Line 7"));
+            QCOMPARE(request.kind, QStringLiteral("b"));
+            QCOMPARE(request.names.has_value(), names.isValid());
+            if (request.names)
+                QCOMPARE(*request.names, names.toStringList());
         }
     }
 
