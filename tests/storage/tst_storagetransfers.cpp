@@ -1,7 +1,11 @@
+#include "gaugeconnection.h"
+#include "linkerrors.h"
 #include "localization.h"
+#include "storageerror.h"
 #include "storagerig.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QTest>
 
 namespace {
@@ -17,6 +21,23 @@ QStringList zipEntries(const QByteArray &zip)
         names.append(QString::fromUtf8(zip.mid(at + 30, length)));
     }
     return names;
+}
+
+// Every entry under `folder`, hidden ones included, as paths relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
 }
 
 } // namespace
@@ -196,6 +217,67 @@ private slots:
         QCOMPARE(rig.clock.run(rig.transfers().saveAllProjects(StorageStore::kDeviceId)), std::nullopt);
         QCOMPARE(offered, (QStringList{rig.host.path(QStringLiteral("pc")), rig.host.path(QStringLiteral("other")), "Copy"}));
         QVERIFY(!rig.store.notice());
+    }
+
+    void pulledCable_data()
+    {
+        QTest::addColumn<bool>("everything");
+        QTest::newRow("one project") << false;
+        QTest::newRow("everything, in the second project") << true;
+    }
+
+    // The cable pulled between two files of a copy from the gauge: the copy ends
+    // with the failure on the error line, the files copied before it are whole
+    // and no other file is left in the folder; the gauge plugged in again comes
+    // back to the tree with its projects.
+    void pulledCable()
+    {
+        QFETCH(bool, everything);
+        CommandHarness host;
+        GaugeConnection gauge;
+        StorageStore store(host.commands());
+        store.attach(gauge.connection);
+        gauge.clock.run(store.idle());
+        QDir().mkpath(host.path(QStringLiteral("pc")));
+        host.dialogs().scriptFolder(host.path(QStringLiteral("pc")));
+        gauge.clock.run(store.openFolder());
+
+        // Pulled after the first file of a project, or after the whole first
+        // project and the first file of the second.
+        const QList<ProjectEntry> projects = store.projects(StorageStore::kDeviceId);
+        QList<ProjectEntry> copied;
+        for (const ProjectEntry &project : projects) {
+            if (project.metr + project.a + project.b > 0)
+                copied.append(project);
+        }
+        QVERIFY(copied.size() >= 2 && copied.at(0).metr + copied.at(0).a + copied.at(0).b > 1);
+        const ProjectEntry &first = copied.first();
+        const int pullAfter = everything ? first.metr + first.a + first.b + 1 : 1;
+        int imported = 0;
+        connect(&store, &StorageStore::taskChanged, this, [&] {
+            if (store.task() && store.task()->done > 0 && ++imported == pullAfter)
+                gauge.gauge->pullCable();
+        });
+        if (everything)
+            gauge.clock.run(store.transfers().saveAllProjectsNotify(StorageStore::kDeviceId));
+        else
+            gauge.clock.run(store.transfers().saveProjectToPc(StorageStore::kDeviceId, first.name));
+
+        QCOMPARE(imported, pullAfter);
+        const StorageError lost(QStringLiteral("io"), DisconnectedError().message());
+        QCOMPARE(store.error().value_or(QString()), storageErrorText(std::make_exception_ptr(lost)));
+        QVERIFY(!store.notice());
+        QVERIFY(!store.task());
+        QVERIFY(!store.busy());
+        const QStringList files = filesUnder(host.path(QStringLiteral("pc")));
+        QCOMPARE(files.size(), pullAfter);
+        for (const QString &file : files)
+            QCOMPARE(contentOf(host.path(QStringLiteral("pc/") + file)), contentOf(gauge.gauge->storageRoot() + u'/' + file));
+
+        gauge.connect();
+        gauge.clock.run(store.idle());
+        QVERIFY(store.sourceRecord(StorageStore::kDeviceId));
+        QCOMPARE(StorageRig::projectNames(store.projects(StorageStore::kDeviceId)), StorageRig::projectNames(projects));
     }
 
     void exportMenuRunsBothModes_data()
