@@ -129,7 +129,7 @@ QCoro::Task<> DangerZoneStore::saveAll()
     setMessage({});
     // The storage store reports a failed copy as its error; a cancelled folder choice leaves none.
     m_storage.clearError();
-    const std::optional<int> copied = co_await m_storage.saveAllProjects(kDeviceSource);
+    const std::optional<int> copied = co_await m_storage.transfers().saveAllProjects(kDeviceSource);
     if (!self)
         co_return;
     m_saving = false;

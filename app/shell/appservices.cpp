@@ -33,7 +33,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
-    storage.setChooser([this](QString title, QStringList options, QString button) {
+    storage.transfers().setChooser([this](QString title, QStringList options, QString button) {
         return dialogs.chooseIndex(std::move(title), std::move(options), std::move(button));
     });
     live.setTolerance(settings.tolerance());

@@ -94,6 +94,11 @@ QString withoutCsvExtension(const QString &name)
     return name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
 }
 
+QString projectDisplayName(const QString &project)
+{
+    return project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
+}
+
 int nextFreeNumber(const QStringList &names, const QString &suffix)
 {
     constexpr int limit = 9999;

@@ -32,6 +32,9 @@ QString withCsvExtension(const QString &name);
 // The name without a final ".csv", in any case.
 QString withoutCsvExtension(const QString &name);
 
+// "No project" for the root, else the name.
+QString projectDisplayName(const QString &project);
+
 // The number to offer for a new numbered name among `names` (1 to 9999).
 int nextFreeNumber(const QStringList &names, const QString &suffix);
 // The number zero-padded to four digits, then the suffix: "0042.csv".

@@ -3,22 +3,16 @@
 #include "connectionmanager.h"
 #include "detachedtask.h"
 #include "devicestoragesource.h"
-#include "exportsheets.h"
-#include "format.h"
 #include "folderstoragesource.h"
 #include "hostcommands.h"
 #include "hostfolderfs.h"
 #include "keyvaluestore.h"
 #include "localization.h"
-#include "savefiles.h"
 #include "storageerror.h"
 #include "storagenames.h"
-#include "xlsxbook.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -42,30 +36,13 @@ bool listsFile(const QList<FileEntry> &files, const QString &name)
     return std::any_of(files.begin(), files.end(), [&](const FileEntry &entry) { return entry.name == name; });
 }
 
-struct Listing
-{
-    QList<FileEntry> files;
-    std::exception_ptr failure;
-};
-
-// A listing that keeps its failure, so that concurrent listings can all be awaited.
-QCoro::Task<Listing> listKeepingFailure(std::shared_ptr<StorageSource> source, QString project, QString kind)
-{
-    Listing listing;
-    try {
-        listing.files = co_await source->listFiles(project, kind);
-    } catch (...) {
-        listing.failure = std::current_exception();
-    }
-    co_return listing;
-}
-
 } // namespace
 
 StorageStore::StorageStore(HostCommands &commands, KeyValueStore *settings, QObject *parent)
     : QObject(parent)
     , m_commands(commands)
     , m_settings(settings)
+    , m_transfers(commands, *this)
 {
     loadColumnWidths();
 }
@@ -102,34 +79,9 @@ void StorageStore::attach(ConnectionManager &manager)
 
 // ---- fields ---------------------------------------------------------------------
 
-const StorageStore::SourceRecord *StorageStore::sourceRecord(const QString &id) const
-{
-    for (const SourceRecord &source : m_sources) {
-        if (source.id == id)
-            return &source;
-    }
-    return nullptr;
-}
-
 StorageStore::SourceRecord *StorageStore::record(const QString &id)
 {
     return const_cast<SourceRecord *>(sourceRecord(id));
-}
-
-std::shared_ptr<StorageSource> StorageStore::sourceOf(const QString &id) const
-{
-    const SourceRecord *source = sourceRecord(id);
-    return source ? source->source : nullptr;
-}
-
-std::optional<StorageStore::SelectedSource> StorageStore::selectedSource() const
-{
-    if (!m_selection)
-        return std::nullopt;
-    std::shared_ptr<StorageSource> source = sourceOf(m_selection->sourceId);
-    if (!source)
-        return std::nullopt;
-    return SelectedSource{*m_selection, std::move(source)};
 }
 
 bool StorageStore::isExpanded(const QString &key) const
@@ -189,6 +141,8 @@ void StorageStore::setBusy(bool busy)
 
 void StorageStore::setTask(std::optional<Task> task)
 {
+    if (!task && !m_task)
+        return;
     m_task = std::move(task);
     emit taskChanged();
 }
@@ -215,7 +169,7 @@ void StorageStore::setOpen(std::optional<OpenFile> open)
 void StorageStore::setSelection(std::optional<Selection> selection)
 {
     m_selection = std::move(selection);
-    ++m_selectionSerial;
+    ++m_listingSerial;
     emit selectionChanged();
     emit mscBannerChanged();
 }
@@ -226,6 +180,7 @@ void StorageStore::clearSelection()
         setSelection(std::nullopt);
     if (!m_files.isEmpty())
         setFiles({});
+    setFilesLoading(false);
     setChecked({});
     setOpen(std::nullopt);
 }
@@ -480,26 +435,32 @@ QCoro::Task<> StorageStore::select(Selection selection)
 
 QCoro::Task<> StorageStore::loadFiles()
 {
-    const quint64 serial = m_selectionSerial;
     const std::optional<SelectedSource> selected = selectedSource();
     if (!selected)
         co_return;
     const auto &[selection, source] = *selected;
+    const quint64 serial = ++m_listingSerial;
     setFilesLoading(true);
+    std::optional<QList<FileEntry>> files;
+    std::exception_ptr failure;
     try {
-        QList<FileEntry> files = co_await source->listFiles(selection.project, selection.kind);
-        if (serial == m_selectionSerial) {
-            QStringList kept;
-            for (const QString &name : std::as_const(m_checked)) {
-                if (listsFile(files, name))
-                    kept.append(name);
-            }
-            setFiles(std::move(files));
-            setChecked(kept);
-        }
+        files = co_await source->listFiles(selection.project, selection.kind);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (serial != m_listingSerial) // a newer selection or listing owns the files now
+        co_return;
+    if (files) {
+        QStringList kept;
+        for (const QString &name : std::as_const(m_checked)) {
+            if (listsFile(*files, name))
+                kept.append(name);
+        }
+        setFiles(std::move(*files));
+        setChecked(kept);
+    } else {
         setFiles({});
-        setErrorFrom(std::current_exception());
+        setErrorFrom(failure);
     }
     setFilesLoading(false);
 }
@@ -763,301 +724,9 @@ QCoro::Task<> StorageStore::deleteRecord(int index, int expectedCount)
     co_await mutate(open.sourceId, std::move(change));
 }
 
-// ---- export and copy ------------------------------------------------------------
-
-bool StorageStore::isOpen(const Selection &section, const QString &name) const
-{
-    return m_open && m_open->sourceId == section.sourceId && m_open->project == section.project
-        && m_open->kind == section.kind && m_open->name == name;
-}
-
 QString StorageStore::displayName(const QString &project)
 {
-    return project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
-}
-
-QCoro::Task<> StorageStore::saveToPc(QString name)
-{
-    const std::optional<SelectedSource> selected = selectedSource();
-    if (!selected)
-        co_return;
-    const auto &[selection, source] = *selected;
-    setBusy(true);
-    try {
-        QByteArray bytes;
-        if (isOpen(selection, name))
-            bytes = m_open->data;
-        else
-            bytes = co_await source->readFile(selection.project, selection.kind, name);
-        co_await saveBytes(m_commands, name, bytes);
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-    }
-    setBusy(false);
-}
-
-QCoro::Task<std::optional<StorageStore::ExportResult>> StorageStore::exportXlsx(ExportRequest request)
-{
-    const std::shared_ptr<StorageSource> source = sourceOf(request.sourceId);
-    if (!source)
-        co_return std::nullopt;
-    const bool files = request.mode == QLatin1String("files");
-    const bool bscans = request.kind == QLatin1String("b");
-    const QString display = displayName(request.prj);
-    const QString bookName = (request.names && request.names->size() == 1)
-        ? withoutCsvExtension(request.names->first())
-        : (bscans ? display + QStringLiteral(" B-scan") : display);
-
-    std::optional<ExportFolder> folder;
-    if (files) {
-        try {
-            folder = co_await pickExportFolder(m_commands);
-        } catch (...) {
-            setErrorFrom(std::current_exception());
-            co_return std::nullopt;
-        }
-        if (!folder)
-            co_return std::nullopt;
-    }
-
-    setBusy(true);
-    std::optional<ExportResult> result;
-    try {
-        QStringList names;
-        if (request.names) {
-            names = *request.names;
-        } else {
-            const QList<FileEntry> listed = co_await source->listFiles(request.prj, request.kind);
-            for (const FileEntry &file : listed)
-                names.append(file.name);
-        }
-        QCollator collator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
-        std::sort(names.begin(), names.end(), collator);
-
-        if (names.isEmpty()) {
-            setNotice(translate(QStringLiteral("storage.exportXlsxEmpty")));
-        } else {
-            setTask(Task{translate(QStringLiteral("storage.exporting"), {{QStringLiteral("name"), display}}), 0,
-                         int(names.size())});
-            XlsxBook workbook;
-            for (const QString &name : std::as_const(names)) {
-                const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
-                const QString base = withoutCsvExtension(name);
-                if (folder)
-                    co_await folder->write(base + QStringLiteral(".xlsx"), measurementBook(request.kind, base, bytes));
-                else
-                    addMeasurementSheet(workbook, request.kind, base, bytes);
-                Task progress = *m_task;
-                ++progress.done;
-                setTask(progress);
-            }
-            if (folder) {
-                result = ExportResult{int(names.size()), folder->label()};
-            } else {
-                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), workbook.finish());
-                if (written)
-                    result = ExportResult{int(names.size()), std::nullopt};
-            }
-        }
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-        result.reset();
-    }
-    if (m_task)
-        setTask(std::nullopt);
-    setBusy(false);
-    co_return result;
-}
-
-QCoro::Task<> StorageStore::exportXlsxNotify(ExportRequest request)
-{
-    const bool files = request.mode == QLatin1String("files");
-    const std::optional<ExportResult> result = co_await exportXlsx(std::move(request));
-    if (!result)
-        co_return;
-    const QVariantMap vars{{QStringLiteral("n"), result->n}, {QStringLiteral("folder"), result->folder.value_or(QString())}};
-    if (result->folder)
-        setNotice(translate(QStringLiteral("storage.exportXlsxFilesDone"), vars));
-    else if (files)
-        setNotice(translate(QStringLiteral("storage.exportXlsxDownloaded"), vars));
-    else
-        setNotice(translate(QStringLiteral("storage.exportXlsxDone"), vars));
-}
-
-QList<StorageStore::ExportMenuItem> StorageStore::exportMenuItems(const ExportMenuArgs &args) const
-{
-    const bool enabled = !m_busy && args.count > 0;
-    const auto item = [&](const QString &label, const QString &mode) {
-        return ExportMenuItem{label + QStringLiteral("…"), enabled, ExportRequest{args.sourceId, args.prj, args.kind, mode, args.names}};
-    };
-    return {item(args.bookLabel, QStringLiteral("book")), item(args.filesLabel, QStringLiteral("files"))};
-}
-
-QCoro::Task<> StorageStore::exportOpenFile(QString format)
-{
-    if (!m_open || m_open->kind == QLatin1String("a"))
-        co_return;
-    const QString base = stripExtension(m_open->name);
-    const bool csv = format == QLatin1String("csv");
-    const QByteArray bytes = csv ? sheetCsv(measurementSheet(m_open->kind, base, m_open->data))
-                                 : measurementBook(m_open->kind, base, m_open->data);
-    const QString name = base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
-    setBusy(true);
-    try {
-        co_await saveBytes(m_commands, name, bytes);
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-    }
-    setBusy(false);
-}
-
-QCoro::Task<> StorageStore::exportOpenPng(QByteArray png)
-{
-    if (!m_open)
-        co_return;
-    const QString name = stripExtension(m_open->name) + QStringLiteral(".png");
-    setBusy(true);
-    try {
-        co_await saveBytes(m_commands, name, png);
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-    }
-    setBusy(false);
-}
-
-QCoro::Task<std::optional<StorageStore::CopyTarget>> StorageStore::pickTargetFolder(QString title)
-{
-    auto candidates = [this] {
-        QList<CopyTarget> found;
-        for (const SourceRecord &source : std::as_const(m_sources)) {
-            if (source.kind == QLatin1String("device") || source.state != kReady || !source.source->writable())
-                continue;
-            if (auto folder = std::dynamic_pointer_cast<FolderStorageSource>(source.source))
-                found.append(CopyTarget{source.id, folder, source.label});
-        }
-        return found;
-    };
-    QList<CopyTarget> found = candidates();
-    if (found.isEmpty()) {
-        co_await openFolder();
-        found = candidates();
-    }
-    if (found.isEmpty())
-        co_return std::nullopt;
-    if (found.size() == 1)
-        co_return found.first();
-    if (!m_chooser)
-        co_return std::nullopt;
-    QStringList options;
-    for (const CopyTarget &target : std::as_const(found)) {
-        const SourceRecord *source = sourceRecord(target.id);
-        options.append(source && !source->root.isEmpty() ? source->root : target.label);
-    }
-    std::optional<int> chosen;
-    try {
-        chosen = co_await m_chooser(title, options, translate(QStringLiteral("storage.copy")));
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-        co_return std::nullopt;
-    }
-    if (!chosen || *chosen < 0 || *chosen >= found.size())
-        co_return std::nullopt;
-    co_return found.at(*chosen);
-}
-
-QCoro::Task<std::optional<int>> StorageStore::copyProject(QString sourceId, QString project, CopyTarget target)
-{
-    const std::shared_ptr<StorageSource> source = sourceOf(sourceId);
-    if (!source || !target.source)
-        co_return std::nullopt;
-    std::optional<int> result;
-    try {
-        const QStringList kinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
-        // The three listings run together; each keeps its failure until all are in.
-        std::vector<QCoro::Task<Listing>> running;
-        for (const QString &kind : kinds)
-            running.push_back(listKeepingFailure(source, project, kind));
-        QList<Listing> listings;
-        for (auto &listing : running)
-            listings.append(co_await listing);
-        int total = 0;
-        for (const Listing &listing : std::as_const(listings)) {
-            if (listing.failure)
-                std::rethrow_exception(listing.failure);
-            total += int(listing.files.size());
-        }
-        setTask(Task{translate(QStringLiteral("storage.copying"), {{QStringLiteral("name"), displayName(project)}}), 0,
-                     total});
-        for (qsizetype section = 0; section < kinds.size(); ++section) {
-            for (const FileEntry &file : std::as_const(listings[section].files)) {
-                const QByteArray bytes = co_await source->readFile(project, kinds[section], file.name);
-                co_await target.source->importFile(project, kinds[section], file.name, bytes);
-                Task progress = m_task.value_or(Task{});
-                ++progress.done;
-                setTask(progress);
-            }
-        }
-        result = total;
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-    }
-    if (m_task)
-        setTask(std::nullopt);
-    if (!target.id.isEmpty())
-        co_await loadProjects(target.id);
-    co_return result;
-}
-
-QCoro::Task<> StorageStore::saveProjectToPc(QString sourceId, QString project)
-{
-    const QString display = displayName(project);
-    const QString title = translate(QStringLiteral("storage.saveToPcTitle"), {{QStringLiteral("name"), display}});
-    const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
-    if (!target)
-        co_return;
-    const std::optional<int> copied = co_await copyProject(sourceId, project, *target);
-    if (!copied)
-        co_return;
-    setExpanded(target->id, true);
-    setNotice(translate(QStringLiteral("storage.copied"), {{QStringLiteral("n"), *copied},
-                                                            {QStringLiteral("name"), display},
-                                                            {QStringLiteral("folder"), target->label}}));
-}
-
-QCoro::Task<std::optional<int>> StorageStore::saveAllProjects(QString sourceId)
-{
-    const QString title = translate(QStringLiteral("storage.saveAllTitle"));
-    const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
-    if (!target)
-        co_return std::nullopt;
-    const std::shared_ptr<StorageSource> source = sourceOf(sourceId);
-    if (!source)
-        co_return std::nullopt;
-    QList<ProjectEntry> projects;
-    try {
-        projects = co_await source->listProjects();
-    } catch (...) {
-        setErrorFrom(std::current_exception());
-        co_return std::nullopt;
-    }
-    int total = 0;
-    for (const ProjectEntry &project : std::as_const(projects)) {
-        if (project.name.isEmpty() && project.metr + project.a + project.b == 0)
-            continue;
-        const std::optional<int> copied = co_await copyProject(sourceId, project.name, *target);
-        if (!copied)
-            co_return std::nullopt;
-        total += *copied;
-    }
-    setExpanded(target->id, true);
-    co_return total;
-}
-
-QCoro::Task<> StorageStore::saveAllProjectsNotify(QString sourceId)
-{
-    const std::optional<int> copied = co_await saveAllProjects(std::move(sourceId));
-    if (copied)
-        setNotice(translate(QStringLiteral("storage.savedAll"), {{QStringLiteral("n"), *copied}}));
+    return projectDisplayName(project);
 }
 
 // ---- QML entry points -----------------------------------------------------------
@@ -1089,29 +758,9 @@ QCoro::QmlTask StorageStore::createFileQml(const QString &name) { return createF
 QCoro::QmlTask StorageStore::renameFileQml(const QString &oldName, const QString &newName) { return renameFile(oldName, newName); }
 QCoro::QmlTask StorageStore::deleteFilesQml(const QStringList &names) { return deleteFiles(names); }
 QCoro::QmlTask StorageStore::deleteRecordQml(int index, int expectedCount) { return deleteRecord(index, expectedCount); }
-QCoro::QmlTask StorageStore::saveToPcQml(const QString &name) { return saveToPc(name); }
+QCoro::QmlTask StorageStore::saveToPcQml(const QString &name) { return m_transfers.saveToPc(name); }
 
 namespace {
-
-StorageStore::ExportRequest exportRequestOf(const QVariantMap &map)
-{
-    StorageStore::ExportRequest request{map.value(QStringLiteral("sourceId")).toString(), map.value(QStringLiteral("prj")).toString(),
-                                        map.value(QStringLiteral("kind")).toString(), map.value(QStringLiteral("mode")).toString(),
-                                        std::nullopt};
-    const QVariant names = map.value(QStringLiteral("names"));
-    if (names.isValid() && !names.isNull())
-        request.names = names.toStringList();
-    return request;
-}
-
-QVariantMap exportRequestValue(const StorageStore::ExportRequest &request)
-{
-    QVariantMap map{{QStringLiteral("sourceId"), request.sourceId}, {QStringLiteral("prj"), request.prj},
-                    {QStringLiteral("kind"), request.kind}, {QStringLiteral("mode"), request.mode}};
-    if (request.names)
-        map.insert(QStringLiteral("names"), *request.names);
-    return map;
-}
 
 QVariantMap confirmValue(const StorageStore::Confirm &confirm)
 {
@@ -1120,31 +769,27 @@ QVariantMap confirmValue(const StorageStore::Confirm &confirm)
 
 } // namespace
 
-QCoro::QmlTask StorageStore::exportXlsxNotifyQml(const QVariantMap &request) { return exportXlsxNotify(exportRequestOf(request)); }
-QCoro::QmlTask StorageStore::exportOpenFileQml(const QString &format) { return exportOpenFile(format); }
-QCoro::QmlTask StorageStore::exportOpenPngQml(const QByteArray &png) { return exportOpenPng(png); }
+QCoro::QmlTask StorageStore::exportXlsxNotifyQml(const QVariantMap &request)
+{
+    return m_transfers.exportXlsxNotify(StorageTransfers::ExportRequest::fromMap(request));
+}
+
+QCoro::QmlTask StorageStore::exportOpenFileQml(const QString &format) { return m_transfers.exportOpenFile(format); }
+QCoro::QmlTask StorageStore::exportOpenPngQml(const QByteArray &png) { return m_transfers.exportOpenPng(png); }
 
 QCoro::QmlTask StorageStore::saveProjectToPcQml(const QString &sourceId, const QString &project)
 {
-    return saveProjectToPc(sourceId, project);
+    return m_transfers.saveProjectToPc(sourceId, project);
 }
 
-QCoro::QmlTask StorageStore::saveAllProjectsNotifyQml(const QString &sourceId) { return saveAllProjectsNotify(sourceId); }
+QCoro::QmlTask StorageStore::saveAllProjectsNotifyQml(const QString &sourceId)
+{
+    return m_transfers.saveAllProjectsNotify(sourceId);
+}
 
 QVariantList StorageStore::exportMenu(const QVariantMap &args) const
 {
-    ExportMenuArgs menu{args.value(QStringLiteral("sourceId")).toString(), args.value(QStringLiteral("prj")).toString(),
-                        args.value(QStringLiteral("kind")).toString(), std::nullopt, args.value(QStringLiteral("count")).toInt(),
-                        args.value(QStringLiteral("book")).toString(), args.value(QStringLiteral("files")).toString()};
-    const QVariant names = args.value(QStringLiteral("names"));
-    if (names.isValid() && !names.isNull())
-        menu.names = names.toStringList();
-    QVariantList items;
-    for (const ExportMenuItem &item : exportMenuItems(menu)) {
-        items.append(QVariantMap{{QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled},
-                                 {QStringLiteral("request"), exportRequestValue(item.request)}});
-    }
-    return items;
+    return m_transfers.exportMenu(args);
 }
 
 QVariantMap StorageStore::deleteProjectConfirmText(const QString &name) const { return confirmValue(deleteProjectConfirm(name)); }

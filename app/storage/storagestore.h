@@ -2,7 +2,8 @@
 
 #include "columnwidths.h"
 #include "completion.h"
-#include "storagesource.h"
+#include "storagebrowser.h"
+#include "storagetransfers.h"
 #include "v2client.h"
 
 #include <QCoroTask>
@@ -17,14 +18,14 @@
 #include <qcoroqmltask.h>
 
 class ConnectionManager;
-class FolderStorageSource;
 class HostCommands;
 class KeyValueStore;
 
 // The storage browser: every open source, the selected section with its files,
 // the open file, and the lines the workspace shows. Operations catch their own
-// failures and show them in `error`; none throws.
-class StorageStore : public QObject
+// failures and show them in `error`; none throws. Its export and copy flows
+// (`transfers`) reach it as their StorageBrowser.
+class StorageStore : public QObject, public StorageBrowser
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList sources READ sourcesValue NOTIFY sourcesChanged)
@@ -46,82 +47,6 @@ class StorageStore : public QObject
     Q_PROPERTY(int filesWidth READ filesWidth NOTIFY columnWidthsChanged)
 
 public:
-    struct SourceRecord
-    {
-        QString id;
-        QString label;
-        QString kind;                  // "folder" or "device"
-        QString state;                 // "ready", "permission" or "error"
-        QString root;                  // host folders
-        std::shared_ptr<StorageSource> source;
-        std::optional<QString> error;  // while state is "error"
-    };
-
-    struct Selection
-    {
-        QString sourceId;
-        QString project;
-        QString kind; // "metr", "a" or "b"
-        friend bool operator==(const Selection &, const Selection &) = default;
-    };
-
-    struct OpenFile
-    {
-        QString sourceId;
-        QString project;
-        QString kind;
-        QString name;
-        QByteArray data;
-    };
-
-    struct Task
-    {
-        QString label;
-        int done = 0;
-        int total = 0;
-    };
-
-    struct ExportRequest
-    {
-        QString sourceId;
-        QString prj;
-        QString kind;  // "metr" or "b"
-        QString mode;  // "book" or "files"
-        std::optional<QStringList> names;
-    };
-
-    struct ExportResult
-    {
-        int n = 0;
-        std::optional<QString> folder;
-    };
-
-    // One item of a section's export menu: its text, whether it can run, what it runs.
-    struct ExportMenuItem
-    {
-        QString label;
-        bool enabled = false;
-        ExportRequest request;
-    };
-
-    struct ExportMenuArgs
-    {
-        QString sourceId;
-        QString prj;
-        QString kind;
-        std::optional<QStringList> names;
-        int count = 0;
-        QString bookLabel;
-        QString filesLabel;
-    };
-
-    struct CopyTarget
-    {
-        QString id;
-        std::shared_ptr<FolderStorageSource> source;
-        QString label;
-    };
-
     struct Confirm
     {
         QString title;
@@ -130,8 +55,6 @@ public:
 
     // A change run by `mutate`; its answer is the operation's result (a name, a count).
     using Change = std::function<QCoro::Task<QVariant>(StorageSource &)>;
-    // The choose dialog: the picked option's index, or nothing when cancelled.
-    using Chooser = std::function<QCoro::Task<std::optional<int>>(QString title, QStringList options, QString button)>;
 
     static inline const QString kColumnsKey = QStringLiteral("vlm.storage.cols");
     static inline const QString kDeviceId = QStringLiteral("device");
@@ -143,23 +66,23 @@ public:
 
     // New points files in folders without one take the connected gauge's serial id.
     void setSerialHint(std::function<std::optional<QString>()> hint) { m_serialHint = std::move(hint); }
-    // Without a chooser a choice among several folders counts as cancelled.
-    void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
     // Follows the manager's connection with syncDevice and takes the serial hint from it.
     void attach(ConnectionManager &manager);
 
-    const QList<SourceRecord> &sources() const { return m_sources; }
-    const SourceRecord *sourceRecord(const QString &id) const;
+    // The export and copy flows.
+    StorageTransfers &transfers() { return m_transfers; }
+
+    const QList<SourceRecord> &sources() const override { return m_sources; }
     QList<ProjectEntry> projects(const QString &id) const { return m_projects.value(id); }
     bool isExpanded(const QString &key) const;
-    const std::optional<Selection> &selection() const { return m_selection; }
+    const std::optional<Selection> &selection() const override { return m_selection; }
     const QList<FileEntry> &files() const { return m_files; }
     bool filesLoading() const { return m_filesLoading; }
     QStringList checked() const { return m_checked; }
-    const std::optional<OpenFile> &openFile() const { return m_open; }
+    const std::optional<OpenFile> &openFile() const override { return m_open; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
-    bool busy() const { return m_busy; }
+    bool busy() const override { return m_busy; }
     const std::optional<Task> &task() const { return m_task; }
     bool mscBlocked() const { return m_mscBlocked; }
     // The USB-drive banner: the flag, or the gauge's drive on while its section is selected over USB.
@@ -172,7 +95,7 @@ public:
     Q_INVOKABLE void clearError() { setError(std::nullopt); }
     Q_INVOKABLE void clearNotice() { setNotice(std::nullopt); }
     Q_INVOKABLE void setMscBlocked(bool blocked);
-    Q_INVOKABLE void setExpanded(const QString &key, bool open);
+    Q_INVOKABLE void setExpanded(const QString &key, bool open) override;
     Q_INVOKABLE void toggleExpanded(const QString &key) { setExpanded(key, !isExpanded(key)); }
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void closeFile();
@@ -181,9 +104,9 @@ public:
 
     // Sources and their trees.
     QCoro::Task<> init();
-    QCoro::Task<> openFolder();
+    QCoro::Task<> openFolder() override;
     QCoro::Task<> close(QString id);
-    QCoro::Task<> loadProjects(QString id);
+    QCoro::Task<> loadProjects(QString id) override;
     QCoro::Task<> refreshSource(QString id);
     // The gauge source follows the connection's protocol v2 client (absent: none).
     QCoro::Task<> syncDevice(V2ClientPtr client, QString label = {});
@@ -219,25 +142,6 @@ public:
     QCoro::Task<> deleteFiles(QStringList names);
     // Deletes a record of the open points file read with `expectedCount` records.
     QCoro::Task<> deleteRecord(int index, int expectedCount);
-
-    // Export and copy.
-    QCoro::Task<> saveToPc(QString name);
-    QCoro::Task<std::optional<ExportResult>> exportXlsx(ExportRequest request);
-    QCoro::Task<> exportXlsxNotify(ExportRequest request);
-    // The "book" and "files" items, each running exportXlsxNotify.
-    QList<ExportMenuItem> exportMenuItems(const ExportMenuArgs &args) const;
-    // The open points file or B-scan as a workbook ("xlsx") or as CSV text ("csv").
-    QCoro::Task<> exportOpenFile(QString format);
-    QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
-    QCoro::Task<std::optional<int>> copyProject(QString sourceId, QString project, CopyTarget target);
-    // The tree's "Save project to PC": pick, copy, notice.
-    QCoro::Task<> saveProjectToPc(QString sourceId, QString project);
-    QCoro::Task<std::optional<int>> saveAllProjects(QString sourceId);
-    // saveAllProjects with its notice.
-    QCoro::Task<> saveAllProjectsNotify(QString sourceId);
-
-    // The open A-scan's or B-scan's chart image, saved as the file's name with ".png".
-    QCoro::Task<> exportOpenPng(QByteArray png);
 
     // "No project" for the root, else the name.
     Q_INVOKABLE static QString displayName(const QString &project);
@@ -308,16 +212,6 @@ private:
     }
 
     SourceRecord *record(const QString &id);
-    // The file `name` of that section is the open one.
-    bool isOpen(const Selection &section, const QString &name) const;
-    std::shared_ptr<StorageSource> sourceOf(const QString &id) const;
-    struct SelectedSource
-    {
-        Selection selection;
-        std::shared_ptr<StorageSource> source;
-    };
-    // The selection and its source; nothing without a selection or when its source is gone.
-    std::optional<SelectedSource> selectedSource() const;
     void addFolderSource(const QString &root);
     bool selectionOn(const QString &id) const { return m_selection && m_selection->sourceId == id; }
     QCoro::Task<> reloadAfterChange(QString id);
@@ -327,10 +221,10 @@ private:
     void startRefreshTask(QCoro::Task<> task);
 
     void setError(std::optional<QString> error);
-    void setErrorFrom(const std::exception_ptr &failure);
-    void setNotice(std::optional<QString> notice);
-    void setBusy(bool busy);
-    void setTask(std::optional<Task> task);
+    void setErrorFrom(const std::exception_ptr &failure) override;
+    void setNotice(std::optional<QString> notice) override;
+    void setBusy(bool busy) override;
+    void setTask(std::optional<Task> task) override;
     void setFiles(QList<FileEntry> files);
     void setFilesLoading(bool loading);
     void setOpen(std::optional<OpenFile> open);
@@ -350,14 +244,14 @@ private:
     HostCommands &m_commands;
     KeyValueStore *m_settings;
     std::function<std::optional<QString>()> m_serialHint;
-    Chooser m_chooser;
 
     bool m_initDone = false;
     QList<SourceRecord> m_sources;
     QHash<QString, QList<ProjectEntry>> m_projects;
     QHash<QString, bool> m_expanded;
     std::optional<Selection> m_selection;
-    quint64 m_selectionSerial = 0; // a new value for every select: identifies the selection object
+    // A new value for every selection and every file listing: only the latest listing answers.
+    quint64 m_listingSerial = 0;
     QList<FileEntry> m_files;
     bool m_filesLoading = false;
     QStringList m_checked;
@@ -375,4 +269,5 @@ private:
     QList<Completion<>> m_idleWaiters;
     QPointer<ConnectionManager> m_manager;
     QList<QMetaObject::Connection> m_managerConnections;
+    StorageTransfers m_transfers;
 };

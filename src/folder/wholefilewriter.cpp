@@ -53,11 +53,6 @@ int writeAndClose(int fd, const QByteArray &data)
     return err;
 }
 
-bool refusesNewFiles(int err)
-{
-    return err == EACCES || err == EPERM || err == EROFS;
-}
-
 } // namespace
 
 WholeFileWriter::WholeFileWriter(const QString &path)
@@ -71,7 +66,7 @@ int WholeFileWriter::write(const QByteArray &data)
     m_folder = m_target.left(m_target.lastIndexOf('/') + 1);
     const int fd = openTemporary();
     if (fd < 0)
-        return refusesNewFiles(errno) ? writeDirect(data) : errno;
+        return errno;
     return replaceWith(fd, data);
 }
 
@@ -115,14 +110,6 @@ int WholeFileWriter::replaceWith(int fd, const QByteArray &data)
     }
     syncFolder();
     return 0;
-}
-
-int WholeFileWriter::writeDirect(const QByteArray &data) const
-{
-    const int fd = ::open(m_target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    return writeAndClose(fd, data);
 }
 
 void WholeFileWriter::copyTargetMode(int fd) const

@@ -5,9 +5,9 @@
 
 // Replaces a file's content whole or not at all: the data goes to a temporary
 // file in the same folder, is synced, and is renamed over the target, which keeps
-// its permission bits. Only where the folder refuses the temporary file (no write
-// permission, read-only) does it write the target directly. A failed write leaves
-// the old file as it was and no temporary file behind.
+// its permission bits. A folder that refuses the temporary file (no write
+// permission, read-only) refuses the write. A failed write leaves the old file as
+// it was and no temporary file behind: nothing half-written under the target's name.
 class WholeFileWriter
 {
 public:
@@ -20,7 +20,6 @@ private:
     QByteArray resolvedTarget() const;
     int openTemporary();
     int replaceWith(int fd, const QByteArray &data);
-    int writeDirect(const QByteArray &data) const;
     void copyTargetMode(int fd) const;
     void syncFolder() const;
 

@@ -140,20 +140,18 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList());
     }
 
-    void readOnlyFolderIsWrittenDirectly_data()
+    // Without the temporary file there is no whole replacement: the write is
+    // refused, even where the file itself could be written.
+    void lockedFolderRefusesTheWrite_data()
     {
         QTest::addColumn<int>("fileMode");
-        QTest::addColumn<int>("expectedError");
-        QTest::addColumn<QByteArray>("expectedContent");
-        QTest::newRow("writable file") << 0644 << 0 << QByteArray("new");
-        QTest::newRow("read-only file") << 0444 << EACCES << QByteArray("old content");
+        QTest::newRow("writable file") << 0644;
+        QTest::newRow("read-only file") << 0444;
     }
 
-    void readOnlyFolderIsWrittenDirectly()
+    void lockedFolderRefusesTheWrite()
     {
         QFETCH(int, fileMode);
-        QFETCH(int, expectedError);
-        QFETCH(QByteArray, expectedContent);
         QTemporaryDir dir;
         const QString folder = dir.filePath("locked");
         QVERIFY(QDir(dir.path()).mkdir("locked"));
@@ -164,8 +162,8 @@ private slots:
         const int err = writeAsUnprivileged(folder + "/a.txt", "new");
         ::chmod(QFile::encodeName(folder).constData(), 0755);
 
-        QCOMPARE(err, expectedError);
-        QCOMPARE(content(folder + "/a.txt"), expectedContent);
+        QCOMPARE(err, EACCES);
+        QCOMPARE(content(folder + "/a.txt"), QByteArray("old content"));
         QCOMPARE(modeOf(folder + "/a.txt"), mode_t(fileMode));
         QCOMPARE(entries(folder), QStringList{"a.txt"});
     }

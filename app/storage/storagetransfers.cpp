@@ -1,0 +1,365 @@
+#include "storagetransfers.h"
+
+#include "exportsheets.h"
+#include "folderstoragesource.h"
+#include "format.h"
+#include "localization.h"
+#include "savefiles.h"
+#include "storagenames.h"
+#include "xlsxbook.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Listing
+{
+    QList<FileEntry> files;
+    std::exception_ptr failure;
+};
+
+// A listing that keeps its failure, so that concurrent listings can all be awaited.
+QCoro::Task<Listing> listKeepingFailure(std::shared_ptr<StorageSource> source, QString project, QString kind)
+{
+    Listing listing;
+    try {
+        listing.files = co_await source->listFiles(project, kind);
+    } catch (...) {
+        listing.failure = std::current_exception();
+    }
+    co_return listing;
+}
+
+// The file names of a request: its own, or the section's as listed; in collation order.
+QCoro::Task<QStringList> exportNames(std::shared_ptr<StorageSource> source, StorageTransfers::ExportRequest request)
+{
+    QStringList names;
+    if (request.names) {
+        names = *request.names;
+    } else {
+        for (const FileEntry &file : co_await source->listFiles(request.prj, request.kind))
+            names.append(file.name);
+    }
+    QCollator collator(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    std::sort(names.begin(), names.end(), collator);
+    co_return names;
+}
+
+// A list of names, or nothing when the value is absent or null.
+std::optional<QStringList> namesOf(const QVariant &names)
+{
+    if (!names.isValid() || names.isNull())
+        return std::nullopt;
+    return names.toStringList();
+}
+
+} // namespace
+
+StorageTransfers::ExportRequest StorageTransfers::ExportRequest::fromMap(const QVariantMap &map)
+{
+    return {map.value(QStringLiteral("sourceId")).toString(), map.value(QStringLiteral("prj")).toString(),
+            map.value(QStringLiteral("kind")).toString(), map.value(QStringLiteral("mode")).toString(),
+            namesOf(map.value(QStringLiteral("names")))};
+}
+
+QVariantMap StorageTransfers::ExportRequest::toMap() const
+{
+    QVariantMap map{{QStringLiteral("sourceId"), sourceId}, {QStringLiteral("prj"), prj}, {QStringLiteral("kind"), kind},
+                    {QStringLiteral("mode"), mode}};
+    if (names)
+        map.insert(QStringLiteral("names"), *names);
+    return map;
+}
+
+StorageTransfers::StorageTransfers(HostCommands &commands, StorageBrowser &browser)
+    : m_commands(commands)
+    , m_browser(browser)
+{
+}
+
+QCoro::Task<> StorageTransfers::saveToPc(QString name)
+{
+    const std::optional<StorageBrowser::SelectedSource> selected = m_browser.selectedSource();
+    if (!selected)
+        co_return;
+    const auto &[selection, source] = *selected;
+    m_browser.setBusy(true);
+    try {
+        QByteArray bytes;
+        if (m_browser.isOpen(selection, name))
+            bytes = m_browser.openFile()->data;
+        else
+            bytes = co_await source->readFile(selection.project, selection.kind, name);
+        co_await saveBytes(m_commands, name, bytes);
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+    }
+    m_browser.setBusy(false);
+}
+
+QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exportXlsx(ExportRequest request)
+{
+    const std::shared_ptr<StorageSource> source = m_browser.sourceOf(request.sourceId);
+    if (!source)
+        co_return std::nullopt;
+    const bool files = request.mode == QLatin1String("files");
+    const bool bscans = request.kind == QLatin1String("b");
+    const QString display = projectDisplayName(request.prj);
+    const QString bookName = (request.names && request.names->size() == 1)
+        ? withoutCsvExtension(request.names->first())
+        : (bscans ? display + QStringLiteral(" B-scan") : display);
+
+    std::optional<ExportFolder> folder;
+    if (files) {
+        try {
+            folder = co_await pickExportFolder(m_commands);
+        } catch (...) {
+            m_browser.setErrorFrom(std::current_exception());
+            co_return std::nullopt;
+        }
+        if (!folder)
+            co_return std::nullopt;
+    }
+
+    m_browser.setBusy(true);
+    std::optional<ExportResult> result;
+    try {
+        const QStringList names = co_await exportNames(source, request);
+        if (names.isEmpty()) {
+            m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxEmpty")));
+        } else {
+            StorageBrowser::Task progress{translate(QStringLiteral("storage.exporting"), {{QStringLiteral("name"), display}}),
+                                          0, int(names.size())};
+            m_browser.setTask(progress);
+            XlsxBook workbook;
+            for (const QString &name : names) {
+                const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
+                const QString base = withoutCsvExtension(name);
+                if (folder)
+                    co_await folder->write(base + QStringLiteral(".xlsx"), measurementBook(request.kind, base, bytes));
+                else
+                    addMeasurementSheet(workbook, request.kind, base, bytes);
+                ++progress.done;
+                m_browser.setTask(progress);
+            }
+            if (folder) {
+                result = ExportResult{int(names.size()), folder->label()};
+            } else {
+                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), workbook.finish());
+                if (written)
+                    result = ExportResult{int(names.size()), std::nullopt};
+            }
+        }
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+        result.reset();
+    }
+    m_browser.setTask(std::nullopt);
+    m_browser.setBusy(false);
+    co_return result;
+}
+
+QCoro::Task<> StorageTransfers::exportXlsxNotify(ExportRequest request)
+{
+    const bool files = request.mode == QLatin1String("files");
+    const std::optional<ExportResult> result = co_await exportXlsx(std::move(request));
+    if (!result)
+        co_return;
+    const QVariantMap vars{{QStringLiteral("n"), result->n}, {QStringLiteral("folder"), result->folder.value_or(QString())}};
+    if (result->folder)
+        m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxFilesDone"), vars));
+    else if (files)
+        m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxDownloaded"), vars));
+    else
+        m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxDone"), vars));
+}
+
+QList<StorageTransfers::ExportMenuItem> StorageTransfers::exportMenuItems(const ExportMenuArgs &args) const
+{
+    const bool enabled = !m_browser.busy() && args.count > 0;
+    const auto item = [&](const QString &label, const QString &mode) {
+        return ExportMenuItem{label + QStringLiteral("…"), enabled, ExportRequest{args.sourceId, args.prj, args.kind, mode, args.names}};
+    };
+    return {item(args.bookLabel, QStringLiteral("book")), item(args.filesLabel, QStringLiteral("files"))};
+}
+
+QVariantList StorageTransfers::exportMenu(const QVariantMap &args) const
+{
+    const ExportMenuArgs menu{args.value(QStringLiteral("sourceId")).toString(), args.value(QStringLiteral("prj")).toString(),
+                              args.value(QStringLiteral("kind")).toString(),     namesOf(args.value(QStringLiteral("names"))),
+                              args.value(QStringLiteral("count")).toInt(),       args.value(QStringLiteral("book")).toString(),
+                              args.value(QStringLiteral("files")).toString()};
+    QVariantList items;
+    for (const ExportMenuItem &item : exportMenuItems(menu)) {
+        items.append(QVariantMap{{QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled},
+                                 {QStringLiteral("request"), item.request.toMap()}});
+    }
+    return items;
+}
+
+QCoro::Task<> StorageTransfers::exportOpenFile(QString format)
+{
+    const std::optional<StorageBrowser::OpenFile> &open = m_browser.openFile();
+    if (!open || open->kind == QLatin1String("a"))
+        co_return;
+    const QString base = stripExtension(open->name);
+    const bool csv = format == QLatin1String("csv");
+    QByteArray bytes = csv ? sheetCsv(measurementSheet(open->kind, base, open->data)) : measurementBook(open->kind, base, open->data);
+    co_await saveWhileBusy(base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")), std::move(bytes));
+}
+
+QCoro::Task<> StorageTransfers::exportOpenPng(QByteArray png)
+{
+    const std::optional<StorageBrowser::OpenFile> &open = m_browser.openFile();
+    if (!open)
+        co_return;
+    co_await saveWhileBusy(stripExtension(open->name) + QStringLiteral(".png"), std::move(png));
+}
+
+QCoro::Task<> StorageTransfers::saveWhileBusy(QString name, QByteArray bytes)
+{
+    m_browser.setBusy(true);
+    try {
+        co_await saveBytes(m_commands, name, bytes);
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+    }
+    m_browser.setBusy(false);
+}
+
+QList<StorageTransfers::CopyTarget> StorageTransfers::copyTargets() const
+{
+    QList<CopyTarget> found;
+    for (const StorageBrowser::SourceRecord &source : m_browser.sources()) {
+        if (source.kind == QLatin1String("device") || source.state != QLatin1String("ready") || !source.source->writable())
+            continue;
+        if (auto folder = std::dynamic_pointer_cast<FolderStorageSource>(source.source))
+            found.append(CopyTarget{source.id, folder, source.label});
+    }
+    return found;
+}
+
+QCoro::Task<std::optional<StorageTransfers::CopyTarget>> StorageTransfers::pickTargetFolder(QString title)
+{
+    QList<CopyTarget> found = copyTargets();
+    if (found.isEmpty()) {
+        co_await m_browser.openFolder();
+        found = copyTargets();
+    }
+    if (found.isEmpty())
+        co_return std::nullopt;
+    if (found.size() == 1)
+        co_return found.first();
+    if (!m_chooser)
+        co_return std::nullopt;
+    QStringList options;
+    for (const CopyTarget &target : std::as_const(found)) {
+        const StorageBrowser::SourceRecord *source = m_browser.sourceRecord(target.id);
+        options.append(source && !source->root.isEmpty() ? source->root : target.label);
+    }
+    std::optional<int> chosen;
+    try {
+        chosen = co_await m_chooser(title, options, translate(QStringLiteral("storage.copy")));
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+        co_return std::nullopt;
+    }
+    if (!chosen || *chosen < 0 || *chosen >= found.size())
+        co_return std::nullopt;
+    co_return found.at(*chosen);
+}
+
+QCoro::Task<std::optional<int>> StorageTransfers::copyProject(QString sourceId, QString project, CopyTarget target)
+{
+    const std::shared_ptr<StorageSource> source = m_browser.sourceOf(sourceId);
+    if (!source || !target.source)
+        co_return std::nullopt;
+    std::optional<int> result;
+    try {
+        const QStringList kinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
+        // The three listings run together; each keeps its failure until all are in.
+        std::vector<QCoro::Task<Listing>> running;
+        for (const QString &kind : kinds)
+            running.push_back(listKeepingFailure(source, project, kind));
+        QList<Listing> listings;
+        for (auto &listing : running)
+            listings.append(co_await listing);
+        int total = 0;
+        for (const Listing &listing : std::as_const(listings)) {
+            if (listing.failure)
+                std::rethrow_exception(listing.failure);
+            total += int(listing.files.size());
+        }
+        StorageBrowser::Task progress{
+            translate(QStringLiteral("storage.copying"), {{QStringLiteral("name"), projectDisplayName(project)}}), 0, total};
+        m_browser.setTask(progress);
+        for (qsizetype section = 0; section < kinds.size(); ++section) {
+            for (const FileEntry &file : std::as_const(listings[section].files)) {
+                const QByteArray bytes = co_await source->readFile(project, kinds[section], file.name);
+                co_await target.source->importFile(project, kinds[section], file.name, bytes);
+                ++progress.done;
+                m_browser.setTask(progress);
+            }
+        }
+        result = total;
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+    }
+    m_browser.setTask(std::nullopt);
+    if (!target.id.isEmpty())
+        co_await m_browser.loadProjects(target.id);
+    co_return result;
+}
+
+QCoro::Task<> StorageTransfers::saveProjectToPc(QString sourceId, QString project)
+{
+    const QString display = projectDisplayName(project);
+    const QString title = translate(QStringLiteral("storage.saveToPcTitle"), {{QStringLiteral("name"), display}});
+    const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
+    if (!target)
+        co_return;
+    const std::optional<int> copied = co_await copyProject(sourceId, project, *target);
+    if (!copied)
+        co_return;
+    m_browser.setExpanded(target->id, true);
+    m_browser.setNotice(translate(QStringLiteral("storage.copied"), {{QStringLiteral("n"), *copied},
+                                                                     {QStringLiteral("name"), display},
+                                                                     {QStringLiteral("folder"), target->label}}));
+}
+
+QCoro::Task<std::optional<int>> StorageTransfers::saveAllProjects(QString sourceId)
+{
+    const std::optional<CopyTarget> target = co_await pickTargetFolder(translate(QStringLiteral("storage.saveAllTitle")));
+    if (!target)
+        co_return std::nullopt;
+    const std::shared_ptr<StorageSource> source = m_browser.sourceOf(sourceId);
+    if (!source)
+        co_return std::nullopt;
+    QList<ProjectEntry> projects;
+    try {
+        projects = co_await source->listProjects();
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+        co_return std::nullopt;
+    }
+    int total = 0;
+    for (const ProjectEntry &project : std::as_const(projects)) {
+        if (project.name.isEmpty() && project.metr + project.a + project.b == 0)
+            continue;
+        const std::optional<int> copied = co_await copyProject(sourceId, project.name, *target);
+        if (!copied)
+            co_return std::nullopt;
+        total += *copied;
+    }
+    m_browser.setExpanded(target->id, true);
+    co_return total;
+}
+
+QCoro::Task<> StorageTransfers::saveAllProjectsNotify(QString sourceId)
+{
+    const std::optional<int> copied = co_await saveAllProjects(std::move(sourceId));
+    if (copied)
+        m_browser.setNotice(translate(QStringLiteral("storage.savedAll"), {{QStringLiteral("n"), *copied}}));
+}

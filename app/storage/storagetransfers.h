@@ -1,0 +1,106 @@
+#pragma once
+
+#include "storagebrowser.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FolderStorageSource;
+class HostCommands;
+
+// The storage browser's export and copy flows: files saved to the PC as they
+// are, sections and open files converted to workbooks, CSV or images, and
+// projects copied into a folder source. Their busy flag, progress, error and
+// notice lines are the browser's; failures end there, none throws.
+class StorageTransfers
+{
+public:
+    struct ExportRequest
+    {
+        QString sourceId;
+        QString prj;
+        QString kind;  // "metr" or "b"
+        QString mode;  // "book" or "files"
+        std::optional<QStringList> names;
+
+        // As QML passes it: {sourceId, prj, kind, mode, names (absent or null: the whole section)}.
+        static ExportRequest fromMap(const QVariantMap &map);
+        QVariantMap toMap() const;
+    };
+
+    struct ExportResult
+    {
+        int n = 0;
+        std::optional<QString> folder;
+    };
+
+    // One item of a section's export menu: its text, whether it can run, what it runs.
+    struct ExportMenuItem
+    {
+        QString label;
+        bool enabled = false;
+        ExportRequest request;
+    };
+
+    struct ExportMenuArgs
+    {
+        QString sourceId;
+        QString prj;
+        QString kind;
+        std::optional<QStringList> names;
+        int count = 0;
+        QString bookLabel;
+        QString filesLabel;
+    };
+
+    struct CopyTarget
+    {
+        QString id;
+        std::shared_ptr<FolderStorageSource> source;
+        QString label;
+    };
+
+    // The choose dialog: the picked option's index, or nothing when cancelled.
+    using Chooser = std::function<QCoro::Task<std::optional<int>>(QString title, QStringList options, QString button)>;
+
+    StorageTransfers(HostCommands &commands, StorageBrowser &browser);
+
+    // Without a chooser a choice among several folders counts as cancelled.
+    void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+
+    // A file of the selected section, unchanged.
+    QCoro::Task<> saveToPc(QString name);
+    QCoro::Task<std::optional<ExportResult>> exportXlsx(ExportRequest request);
+    QCoro::Task<> exportXlsxNotify(ExportRequest request);
+    // The "book" and "files" items, each running exportXlsxNotify.
+    QList<ExportMenuItem> exportMenuItems(const ExportMenuArgs &args) const;
+    // exportMenuItems for QML: `args` {sourceId, prj, kind, names?, count, book, files}
+    // gives [{label, enabled, request}] with `request` as ExportRequest::fromMap takes it.
+    QVariantList exportMenu(const QVariantMap &args) const;
+    // The open points file or B-scan as a workbook ("xlsx") or as CSV text ("csv").
+    QCoro::Task<> exportOpenFile(QString format);
+    // The open A-scan's or B-scan's chart image, saved as the file's name with ".png".
+    QCoro::Task<> exportOpenPng(QByteArray png);
+
+    QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
+    QCoro::Task<std::optional<int>> copyProject(QString sourceId, QString project, CopyTarget target);
+    // The tree's "Save project to PC": pick, copy, notice.
+    QCoro::Task<> saveProjectToPc(QString sourceId, QString project);
+    QCoro::Task<std::optional<int>> saveAllProjects(QString sourceId);
+    // saveAllProjects with its notice.
+    QCoro::Task<> saveAllProjectsNotify(QString sourceId);
+
+private:
+    QList<CopyTarget> copyTargets() const;
+    // Saves bytes through the save dialog with the busy flag; a failure goes to the error line.
+    QCoro::Task<> saveWhileBusy(QString name, QByteArray bytes);
+
+    HostCommands &m_commands;
+    StorageBrowser &m_browser;
+    Chooser m_chooser;
+};
