@@ -7,6 +7,13 @@
 #include <QHash>
 #include <algorithm>
 
+FileSort::Order FileSort::clicked(const Order &order, const QString &key)
+{
+    if (key == order.key)
+        return {key, !order.ascending};
+    return {key, key == QLatin1String("name")};
+}
+
 FileEntry FileSort::entryOf(const QVariantMap &value)
 {
     FileEntry file;
@@ -21,17 +28,6 @@ FileEntry FileSort::entryOf(const QVariantMap &value)
     return file;
 }
 
-void FileSort::sortBy(const QString &key)
-{
-    if (key == m_key)
-        m_ascending = !m_ascending;
-    else {
-        m_key = key;
-        m_ascending = key == QLatin1String("name");
-    }
-    emit changed();
-}
-
 QString FileSort::fileTime(const FileEntry &file, const QString &kind)
 {
     if (kind != QLatin1String("metr")) {
@@ -41,29 +37,36 @@ QString FileSort::fileTime(const FileEntry &file, const QString &kind)
     return file.mtime.value_or(QString());
 }
 
-QList<FileEntry> FileSort::sorted(QList<FileEntry> files, const QString &kind) const
+QList<FileEntry> FileSort::sorted(QList<FileEntry> files, const QString &kind, const Order &order)
 {
     // The interface language's collation, numbers by value.
     QCollator collator{QLocale(getLocale())};
     collator.setNumericMode(true);
     // Negative, zero or positive as a comes before, with or after b in ascending order.
     const auto compare = [&](const FileEntry &a, const FileEntry &b) -> qint64 {
-        if (m_key == QLatin1String("records"))
+        if (order.key == QLatin1String("records"))
             return qint64(a.records.value_or(0)) - b.records.value_or(0);
-        if (m_key == QLatin1String("size"))
+        if (order.key == QLatin1String("size"))
             return a.size - b.size;
-        if (m_key == QLatin1String("time"))
+        if (order.key == QLatin1String("time"))
             return fileTime(a, kind).compare(fileTime(b, kind));
         return collator.compare(a.name, b.name);
     };
     std::stable_sort(files.begin(), files.end(), [&](const FileEntry &a, const FileEntry &b) {
-        const qint64 order = compare(a, b);
-        return m_ascending ? order < 0 : order > 0;
+        const qint64 result = compare(a, b);
+        return order.ascending ? result < 0 : result > 0;
     });
     return files;
 }
 
-QVariantList FileSort::sortedFiles(const QVariantList &files, const QString &kind) const
+QString FileSort::headingText(const Order &order, const QString &key, const QString &label)
+{
+    if (key != order.key)
+        return label;
+    return label + (order.ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
+}
+
+QVariantList FileSort::sortedFiles(const QVariantList &files, const QString &kind, const QVariantMap &order)
 {
     QList<FileEntry> entries;
     for (const QVariant &file : files)
@@ -73,14 +76,17 @@ QVariantList FileSort::sortedFiles(const QVariantList &files, const QString &kin
     for (qsizetype i = 0; i < entries.size(); ++i)
         index.insert(entries[i].name, i);
     QVariantList result;
-    for (const FileEntry &entry : sorted(entries, kind))
+    for (const FileEntry &entry : sorted(entries, kind, orderOf(order)))
         result.append(files[index.value(entry.name)]);
     return result;
 }
 
-QString FileSort::heading(const QString &key, const QString &label) const
+FileSort::Order FileSort::orderOf(const QVariantMap &value)
 {
-    if (key != m_key)
-        return label;
-    return label + (m_ascending ? QStringLiteral(" ▲") : QStringLiteral(" ▼"));
+    return {value.value(QStringLiteral("key")).toString(), value.value(QStringLiteral("ascending")).toBool()};
+}
+
+QVariantMap FileSort::valueOf(const Order &order)
+{
+    return {{QStringLiteral("key"), order.key}, {QStringLiteral("ascending"), order.ascending}};
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 // The file table's order: a key (name, records, time or size) and a direction.
 // A heading's click reverses the direction of the current key, or makes its key
@@ -12,33 +13,41 @@
 class FileSort : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString key READ key NOTIFY changed)
-    Q_PROPERTY(bool ascending READ ascending NOTIFY changed)
 
 public:
+    struct Order
+    {
+        QString key = QStringLiteral("name");
+        bool ascending = true;
+        friend bool operator==(const Order &, const Order &) = default;
+    };
+
     using QObject::QObject;
 
-    QString key() const { return m_key; }
-    bool ascending() const { return m_ascending; }
-
-    Q_INVOKABLE void sortBy(const QString &key);
-
-    // The file's time text: a points file's mtime; a scan's time from its name,
-    // else its mtime; empty without either.
+    static Order clicked(const Order &order, const QString &key);
     // A file entry as the store shows it to the views.
     static FileEntry entryOf(const QVariantMap &value);
+    // The file's time text: a points file's mtime; a scan's time from its name,
+    // else its mtime; empty without either.
     static QString fileTime(const FileEntry &file, const QString &kind);
-    QList<FileEntry> sorted(QList<FileEntry> files, const QString &kind) const;
-
-    // For the views: the store's file entries in this order.
-    Q_INVOKABLE QVariantList sortedFiles(const QVariantList &files, const QString &kind) const;
+    static QList<FileEntry> sorted(QList<FileEntry> files, const QString &kind, const Order &order);
     // The heading's text: the label, with " ▲" or " ▼" on the sorted one.
-    Q_INVOKABLE QString heading(const QString &key, const QString &label) const;
+    static QString headingText(const Order &order, const QString &key, const QString &label);
 
-signals:
-    void changed();
+    // For the views, with the order as {key, ascending}.
+    Q_INVOKABLE static QVariantMap initial() { return valueOf(Order()); }
+    Q_INVOKABLE static QVariantMap next(const QVariantMap &order, const QString &key)
+    {
+        return valueOf(clicked(orderOf(order), key));
+    }
+    // The store's file entries in that order.
+    Q_INVOKABLE static QVariantList sortedFiles(const QVariantList &files, const QString &kind, const QVariantMap &order);
+    Q_INVOKABLE static QString heading(const QVariantMap &order, const QString &key, const QString &label)
+    {
+        return headingText(orderOf(order), key, label);
+    }
 
 private:
-    QString m_key = QStringLiteral("name");
-    bool m_ascending = true;
+    static Order orderOf(const QVariantMap &value);
+    static QVariantMap valueOf(const Order &order);
 };

@@ -66,10 +66,10 @@ private slots:
         const QList<FileEntry> files{file("File10.csv", 10, "2024-01-02T00:00:00", 5),
                                      file("x.csv", 300),
                                      file("file2.csv", 20, "2024-01-01T00:00:00", 7)};
-        FileSort sort;
+        FileSort::Order sorting;
         for (const QString &key : clicks)
-            sort.sortBy(key);
-        QCOMPARE(names(sort.sorted(files, kind)), order);
+            sorting = FileSort::clicked(sorting, key);
+        QCOMPARE(names(FileSort::sorted(files, kind, sorting)), order);
     }
 
     void scanTime()
@@ -78,31 +78,28 @@ private slots:
         const QList<FileEntry> scans{file("240131123456.scan", 1, "2025-01-01T00:00:00"),
                                      file("notes.scan", 1, "2024-06-01T00:00:00"),
                                      file("230101000000.scan", 1, "2026-01-01T00:00:00")};
-        FileSort sort;
-        sort.sortBy("time");
-        sort.sortBy("time");
-        QCOMPARE(names(sort.sorted(scans, "b")),
+        const FileSort::Order ascending{"time", true};
+        QCOMPARE(names(FileSort::sorted(scans, "b", ascending)),
                  QStringList({"230101000000.scan", "240131123456.scan", "notes.scan"}));
-        QCOMPARE(names(sort.sorted(scans, "metr")),
+        QCOMPARE(names(FileSort::sorted(scans, "metr", ascending)),
                  QStringList({"notes.scan", "240131123456.scan", "230101000000.scan"}));
     }
 
     void headings()
     {
-        FileSort sort;
-        QCOMPARE(sort.heading("name", "Name"), QStringLiteral("Name ▲"));
-        QCOMPARE(sort.heading("size", "Size"), QStringLiteral("Size"));
-        sort.sortBy("size");
-        QCOMPARE(sort.heading("name", "Name"), QStringLiteral("Name"));
-        QCOMPARE(sort.heading("size", "Size"), QStringLiteral("Size ▼"));
+        const FileSort::Order initial;
+        QCOMPARE(FileSort::headingText(initial, "name", "Name"), QStringLiteral("Name ▲"));
+        QCOMPARE(FileSort::headingText(initial, "size", "Size"), QStringLiteral("Size"));
+        const FileSort::Order bySize = FileSort::clicked(initial, "size");
+        QCOMPARE(FileSort::headingText(bySize, "name", "Name"), QStringLiteral("Name"));
+        QCOMPARE(FileSort::headingText(bySize, "size", "Size"), QStringLiteral("Size ▼"));
     }
 
     void sortedViewRowsKeepTheirFields()
     {
-        FileSort sort;
         const QVariantList rows{QVariantMap{{"name", "b.csv"}, {"size", 1}, {"active", true}, {"mtime", QVariant()}},
                                 QVariantMap{{"name", "a.csv"}, {"size", 2}, {"active", false}, {"records", QVariant()}}};
-        const QVariantList sorted = sort.sortedFiles(rows, "metr");
+        const QVariantList sorted = FileSort::sortedFiles(rows, "metr", FileSort::initial());
         QCOMPARE(sorted, QVariantList({rows[1], rows[0]}));
     }
 

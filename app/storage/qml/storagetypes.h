@@ -26,6 +26,9 @@ struct FileSortForeign
     Q_GADGET
     QML_FOREIGN(FileSort)
     QML_NAMED_ELEMENT(FileSort)
+    QML_SINGLETON
+public:
+    static FileSort *create(QQmlEngine *, QJSEngine *) { return new FileSort; }
 };
 
 struct FileCellsForeign
