@@ -17,6 +17,7 @@ Rectangle {
 
     property int startWidth: 0
     property real startX: 0
+    property bool dragging: false
 
     signal resized(int width)
     signal committed(int width)
@@ -65,12 +66,19 @@ Rectangle {
         onPressed: mouse => {
             splitter.startWidth = splitter.current
             splitter.startX = mapToItem(null, mouse.x, 0).x
+            splitter.dragging = false
         }
         onPositionChanged: mouse => {
-            if (pressed)
-                splitter.resized(splitter.dragTo(mapToItem(null, mouse.x, 0).x))
+            if (!pressed)
+                return
+            splitter.dragging = true
+            splitter.resized(splitter.dragTo(mapToItem(null, mouse.x, 0).x))
         }
-        onReleased: mouse => splitter.committed(splitter.dragTo(mapToItem(null, mouse.x, 0).x))
+        // A click without travel (as in a double click) stores nothing.
+        onReleased: mouse => {
+            if (splitter.dragging)
+                splitter.committed(splitter.dragTo(mapToItem(null, mouse.x, 0).x))
+        }
         onDoubleClicked: splitter.committed(StorageColumns.defaultOf(splitter.column))
     }
 }

@@ -15,7 +15,7 @@ Item {
     readonly property int margin: 12
     // The columns' width, known before the layout runs (it must not depend on it).
     readonly property int columnsWidth: width - 2 * margin
-    readonly property bool narrow: StorageColumns.narrow(width)
+    readonly property bool narrow: StorageColumns.narrow(columnsWidth)
     // The widths during a splitter drag, before they are stored.
     property var dragged: null
     readonly property var shown: StorageColumns.widths(columnsWidth, dragged ? dragged.tree : Storage.treeWidth,
