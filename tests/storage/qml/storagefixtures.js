@@ -34,3 +34,10 @@ function menuItem(menus, label) {
 function menuLabels(menus) {
     return menus.state ? menus.state.items.filter(item => item).map(item => item.label) : []
 }
+
+// Waits until the item and every item around it are laid out, so that a click lands on it.
+function settle(testCase, item) {
+    for (let parent = item; parent; parent = parent.parent)
+        testCase.waitForItemPolished(parent)
+    return item
+}

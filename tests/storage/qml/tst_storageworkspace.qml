@@ -27,6 +27,7 @@ Item {
 
         function init() {
             root.width = 1224
+            I18n.setLocale("en")
             Fixtures.reset(Storage, Menus, Dialogs)
             tryCompare(Storage.sources, "length", 0)
             Storage.setColumnWidths(260, 440)
@@ -61,7 +62,7 @@ Item {
             // The folder's hint stays closed once closed.
             const hint = findChild(workspace, "mscHint")
             verify(hint.visible)
-            mouseClick(findChild(hint, "closeButton"))
+            mouseClick(Fixtures.settle(this, findChild(hint, "closeButton")))
             verify(!hint.visible)
         }
 
@@ -72,8 +73,7 @@ Item {
             const error = findChild(workspace, "errorLine")
             tryVerify(() => error.visible)
             compare(findChild(error, "lineText").text, Storage.error)
-            waitForItemPolished(findChild(workspace, "columns"))
-            mouseClick(findChild(error, "closeButton"))
+            mouseClick(Fixtures.settle(this, findChild(error, "closeButton")))
             verify(Storage.error === null || Storage.error === undefined)
             verify(!error.visible)
             verify(!findChild(workspace, "noticeLine").visible)
@@ -157,8 +157,7 @@ Item {
             // The columns' own Back buttons step the same way.
             selectPoints(source)
             verify(files.visible)
-            waitForItemPolished(findChild(workspace, "columns"))
-            mouseClick(findChild(files, "backButton"))
+            mouseClick(Fixtures.settle(this, findChild(files, "backButton")))
             verify(tree.visible)
         }
     }
