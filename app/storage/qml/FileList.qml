@@ -24,7 +24,7 @@ ColumnLayout {
     readonly property bool allTicked: Storage.files.length > 0 && ticked.length === Storage.files.length
     readonly property var bar: FileActions.toolbarOf(section, ticked, active)
     // The files column's width, which hides the Size and Records columns.
-    property int columnWidth: width
+    required property int columnWidth
     readonly property bool showRecords: points && StorageColumns.recordsShown(columnWidth)
     readonly property bool showSize: StorageColumns.sizeShown(columnWidth)
     readonly property int recordsWidth: 72
