@@ -213,6 +213,7 @@ ColumnLayout {
         Heading {
             key: "records"
             label: I18n.t("storage.col.records")
+            horizontalAlignment: Text.AlignRight
             visible: list.showRecords
             Layout.preferredWidth: list.recordsWidth
         }
@@ -220,10 +221,12 @@ ColumnLayout {
             key: "time"
             label: I18n.t(list.points ? "storage.col.modified" : "storage.col.created")
             Layout.preferredWidth: list.timeWidth
+            Layout.leftMargin: 8
         }
         Heading {
             key: "size"
             label: I18n.t("storage.col.size")
+            horizontalAlignment: Text.AlignRight
             visible: list.showSize
             Layout.preferredWidth: list.sizeWidth
         }
@@ -340,6 +343,7 @@ ColumnLayout {
                 Row {
                     objectName: "time"
                     Layout.preferredWidth: list.timeWidth
+                    Layout.leftMargin: 8
                     spacing: 0
                     ToolTip.text: row.time.text
                     ToolTip.delay: 600

@@ -118,9 +118,11 @@ Rectangle {
             visible: hover.hovered || row.selected
             spacing: 0
         }
+        // Kept in place without a menu, so that the counts line up.
         IconButton {
             objectName: "actionsButton"
-            visible: !!row.menu
+            opacity: row.menu ? 1 : 0
+            enabled: !!row.menu
             iconName: "more"
             title: I18n.t("common.actions")
             onClicked: Menus.openFromButton(this, mapToItem(null, 0, 0, width, height), row.menu())

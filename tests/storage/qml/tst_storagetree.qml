@@ -67,7 +67,7 @@ Item {
             const points = findChild(tree, "section:Line 7:metr")
             compare(findChild(points, "badge").text, "2")
             compare(findChild(findChild(tree, "section:Line 7:a"), "badge").text, "1")
-            verify(!findChild(findChild(tree, "section:Line 7:a"), "actionsButton").visible)
+            verify(!findChild(findChild(tree, "section:Line 7:a"), "actionsButton").enabled)
 
             click(findChild(points, "label"))
             tryCompare(Storage.files, "length", 2)
