@@ -49,14 +49,10 @@ public:
     static Toolbar toolbar(const Section &section, const QStringList &ticked, const QString &active);
     // The files a menu opened on `clicked` acts on: every ticked file when more
     // than one is ticked and the clicked one is among them, else the clicked one.
-    static QStringList targets(const QString &clicked, const QStringList &ticked);
+    Q_INVOKABLE static QStringList targets(const QString &clicked, const QStringList &ticked);
     static Menu menu(const Section &section, const QStringList &targets, const QString &active);
 
     // For the views; `section` {kind, device, writable}, answers maps of the flags above.
     Q_INVOKABLE static QVariantMap toolbarOf(const QVariantMap &section, const QStringList &ticked, const QString &active);
-    Q_INVOKABLE static QStringList targetsOf(const QString &clicked, const QStringList &ticked)
-    {
-        return targets(clicked, ticked);
-    }
     Q_INVOKABLE static QVariantMap menuOf(const QVariantMap &section, const QStringList &targets, const QString &active);
 };

@@ -12,6 +12,12 @@ int room(int workspace)
     return std::max(0, workspace - StorageColumns::kSplitters - StorageColumns::kMinContent);
 }
 
+// The widest a column may be beside the other one.
+int maximum(int workspace, int other)
+{
+    return workspace - StorageColumns::kSplitters - StorageColumns::kMinContent - other;
+}
+
 } // namespace
 
 ColumnWidths StorageColumns::layout(int workspace, ColumnWidths stored)
@@ -34,14 +40,9 @@ int StorageColumns::defaultWidth(Column column)
     return column == Tree ? ColumnWidths::kDefaultTree : ColumnWidths::kDefaultFiles;
 }
 
-int StorageColumns::maximumOf(int workspace, int other)
-{
-    return workspace - kSplitters - kMinContent - other;
-}
-
 int StorageColumns::clamp(Column column, int wanted, int workspace, int other)
 {
-    return std::max(minimum(column), std::min(wanted, maximumOf(workspace, other)));
+    return std::max(minimum(column), std::min(wanted, maximum(workspace, other)));
 }
 
 int StorageColumns::dragged(Column column, int start, double travel, int workspace, int other)

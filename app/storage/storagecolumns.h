@@ -28,40 +28,26 @@ public:
 
     using QObject::QObject;
 
-    static bool isNarrow(int workspace) { return workspace < kNarrowBelow; }
+    Q_INVOKABLE static bool isNarrow(int workspace) { return workspace < kNarrowBelow; }
     // The widths shown in a workspace that wide, from the stored ones.
     static ColumnWidths layout(int workspace, ColumnWidths stored);
-    static int minimum(Column column);
-    static int defaultWidth(Column column);
+    Q_INVOKABLE static int minimum(Column column);
+    Q_INVOKABLE static int defaultWidth(Column column);
     // `wanted` between the column's minimum and what the content and the other column leave.
     static int clamp(Column column, int wanted, int workspace, int other);
     // A splitter drag: the width at the start plus the pointer's travel, rounded and clamped.
-    static int dragged(Column column, int start, double travel, int workspace, int other);
+    Q_INVOKABLE static int dragged(Column column, int start, double travel, int workspace, int other);
     // A key on a focused splitter: Left/Right step (long with Shift) within the
     // limits, Home/Enter/Return the default; nothing for other keys.
     static std::optional<int> keyed(Column column, int current, int key, bool shift, int workspace, int other);
     // The file table's Size and Records columns by the files column's width.
-    static bool showsSize(int filesWidth) { return filesWidth > kSizeHiddenAt; }
-    static bool showsRecords(int filesWidth) { return filesWidth > kRecordsHiddenAt; }
+    Q_INVOKABLE static bool showsSize(int filesWidth) { return filesWidth > kSizeHiddenAt; }
+    Q_INVOKABLE static bool showsRecords(int filesWidth) { return filesWidth > kRecordsHiddenAt; }
     // The one column of the narrow page: "content", "files" or "tree".
-    static QString narrowColumn(bool fileOpen, bool sectionSelected);
+    Q_INVOKABLE static QString narrowColumn(bool fileOpen, bool sectionSelected);
 
-    // For the views: {tree, files}.
+    // For the views: layout() as {tree, files}.
     Q_INVOKABLE static QVariantMap widths(int workspace, int storedTree, int storedFiles);
-    Q_INVOKABLE static bool narrow(int workspace) { return isNarrow(workspace); }
-    Q_INVOKABLE static int minimumOf(Column column) { return minimum(column); }
-    Q_INVOKABLE static int defaultOf(Column column) { return defaultWidth(column); }
-    Q_INVOKABLE static int drag(Column column, int start, double travel, int workspace, int other)
-    {
-        return dragged(column, start, travel, workspace, other);
-    }
-    Q_INVOKABLE static int maximumOf(int workspace, int other);
-    // The new width for the key, or -1 when the key does nothing.
+    // For the views: keyed(), or -1 when the key does nothing.
     Q_INVOKABLE static int keyWidth(Column column, int current, int pressed, bool shift, int workspace, int other);
-    Q_INVOKABLE static bool sizeShown(int filesWidth) { return showsSize(filesWidth); }
-    Q_INVOKABLE static bool recordsShown(int filesWidth) { return showsRecords(filesWidth); }
-    Q_INVOKABLE static QString shownColumn(bool fileOpen, bool sectionSelected)
-    {
-        return narrowColumn(fileOpen, sectionSelected);
-    }
 };

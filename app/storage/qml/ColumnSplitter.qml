@@ -27,10 +27,10 @@ Rectangle {
     activeFocusOnTab: true
     Accessible.role: Accessible.Separator
     Accessible.name: I18n.t("storage.resizeCol")
-    Accessible.description: StorageColumns.minimumOf(column) + " – " + current
+    Accessible.description: StorageColumns.minimum(column) + " – " + current
 
     function dragTo(sceneX) {
-        return StorageColumns.drag(column, startWidth, sceneX - startX, workspace, other)
+        return StorageColumns.dragged(column, startWidth, sceneX - startX, workspace, other)
     }
 
     Keys.onPressed: event => {
@@ -79,6 +79,6 @@ Rectangle {
             if (splitter.dragging)
                 splitter.committed(splitter.dragTo(mapToItem(null, mouse.x, 0).x))
         }
-        onDoubleClicked: splitter.committed(StorageColumns.defaultOf(splitter.column))
+        onDoubleClicked: splitter.committed(StorageColumns.defaultWidth(splitter.column))
     }
 }

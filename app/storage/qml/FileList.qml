@@ -25,8 +25,8 @@ ColumnLayout {
     readonly property var bar: FileActions.toolbarOf(section, ticked, active)
     // The files column's width, which hides the Size and Records columns.
     required property int columnWidth
-    readonly property bool showRecords: points && StorageColumns.recordsShown(columnWidth)
-    readonly property bool showSize: StorageColumns.sizeShown(columnWidth)
+    readonly property bool showRecords: points && StorageColumns.showsRecords(columnWidth)
+    readonly property bool showSize: StorageColumns.showsSize(columnWidth)
     readonly property int recordsWidth: 72
     readonly property int timeWidth: 150
     readonly property int sizeWidth: 76
@@ -86,7 +86,7 @@ ColumnLayout {
     // ---- the file menu ----
 
     function menuItems(clicked) {
-        const names = FileActions.targetsOf(clicked, ticked)
+        const names = FileActions.targets(clicked, ticked)
         const shown = FileActions.menuOf(section, names, active)
         const n = names.length
         const many = shown.exportMany

@@ -15,12 +15,12 @@ Item {
     readonly property int margin: 12
     // The columns' width, known before the layout runs (it must not depend on it).
     readonly property int columnsWidth: width - 2 * margin
-    readonly property bool narrow: StorageColumns.narrow(columnsWidth)
+    readonly property bool narrow: StorageColumns.isNarrow(columnsWidth)
     // The widths during a splitter drag, before they are stored.
     property var dragged: null
     readonly property var shown: StorageColumns.widths(columnsWidth, dragged ? dragged.tree : Storage.treeWidth,
                                                        dragged ? dragged.files : Storage.filesWidth)
-    readonly property string single: StorageColumns.shownColumn(!!Storage.open, !!Storage.selection)
+    readonly property string single: StorageColumns.narrowColumn(!!Storage.open, !!Storage.selection)
     readonly property bool folderReady: Storage.sources.some(source => source.kind === "folder"
                                                                        && source.state === "ready")
     property bool hintClosed: false

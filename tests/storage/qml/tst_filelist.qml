@@ -190,7 +190,7 @@ Item {
             compare(Dialogs.current.title, "Rename file")
             compare(Dialogs.current.value, "Weld 4.csv")
             verify(Dialogs.close("Weld 5.csv"))
-            tryVerify(() => Storage.open.name === "Weld 5.csv")
+            tryVerify(() => !!Storage.open && Storage.open.name === "Weld 5.csv")
             verify(!fixture.exists("data/site/Line 7/Weld 4.csv"))
         }
     }
