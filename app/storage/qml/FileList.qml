@@ -271,7 +271,8 @@ ColumnLayout {
             required property var modelData
             readonly property string name: modelData.name
             readonly property bool opened: list.isOpen(name)
-            readonly property var time: FileCells.time(modelData, list.selection.kind)
+            // Dates and sizes follow the interface language.
+            readonly property var time: (I18n.locale, FileCells.time(modelData, list.selection.kind))
 
             objectName: "file:" + name
             width: ListView.view.width
@@ -369,7 +370,7 @@ ColumnLayout {
                     objectName: "size"
                     visible: list.showSize
                     Layout.preferredWidth: list.sizeWidth
-                    text: FileCells.size(row.modelData.size)
+                    text: (I18n.locale, FileCells.size(row.modelData.size))
                     color: Theme.textMuted
                     font.pixelSize: 13
                     horizontalAlignment: Text.AlignRight

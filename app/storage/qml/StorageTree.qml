@@ -207,7 +207,7 @@ Flickable {
                             expandable: true
                             expanded: node.open
                             iconName: "folder"
-                            label: Storage.displayName(node.project.name)
+                            label: (I18n.locale, Storage.displayName(node.project.name))
                             muted: node.project.name === ""
                             markTitle: node.project.current ? I18n.t("storage.currentProject") : ""
                             menu: () => tree.projectMenu(block.source, node.project)

@@ -231,7 +231,8 @@ Item {
                     objectName: "filesTitle"
                     Layout.fillWidth: true
                     visible: !!Storage.selection
-                    text: Storage.selection ? Storage.displayName(Storage.selection.project) + " · "
+                    // displayName follows the interface language.
+                    text: Storage.selection ? (I18n.locale, Storage.displayName(Storage.selection.project)) + " · "
                                               + workspace.sectionLabel(Storage.selection.kind) : ""
                     color: Theme.text
                     font.pixelSize: 16

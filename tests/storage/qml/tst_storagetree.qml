@@ -60,6 +60,9 @@ Item {
             const project = findChild(tree, "project:Line 7")
             verify(findChild(tree, "project:").visible) // the root, "No project"
             compare(findChild(findChild(tree, "project:"), "label").text, "No project")
+            I18n.setLocale("uk")
+            compare(findChild(findChild(tree, "project:"), "label").text, "Без проєкту")
+            I18n.setLocale("en")
             verify(!findChild(tree, "section:Line 7:metr"))
 
             click(findChild(project, "label"))
