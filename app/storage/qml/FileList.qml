@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // The selected section's files: the toolbar, the sortable headings, and a row per
 // file with its tick box (writable sources), name, records (points), time, size and
-// actions. A click opens the file; a right click opens its menu.
+// actions. A click (or Enter) opens the file; a right click (or the Menu key) opens its menu.
 ColumnLayout {
     id: list
 
@@ -279,6 +279,12 @@ ColumnLayout {
             implicitHeight: 34
             radius: 6
             color: opened ? Theme.accentSoft : rowHover.hovered ? Theme.surface2 : "transparent"
+            border.width: activeFocus ? 2 : 0
+            border.color: Theme.accent
+            activeFocusOnTab: true
+            Keys.onReturnPressed: Storage.openFileQml(name)
+            Keys.onEnterPressed: Storage.openFileQml(name)
+            Keys.onMenuPressed: Menus.openFromKeyboard(mapToItem(null, 0, 0, width, height), list.menuItems(name))
             Accessible.role: Accessible.Row
             Accessible.name: name
             Accessible.selected: opened

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 
 // One row of the storage tree: the triangle of an openable node, an icon, the
 // label, the row's tools (while the pointer is on the row or it is selected) and
-// its Actions button. A right click opens the same menu as the Actions button; a
-// click on the label activates the row.
+// its Actions button. A right click (or the Menu key) opens the same menu as the
+// Actions button; a click on the label (or Enter or Space) activates the row.
 Rectangle {
     id: row
 
@@ -28,9 +28,21 @@ Rectangle {
     signal toggled()
     signal activated()
 
+    function openMenuFromKeyboard() {
+        if (menu)
+            Menus.openFromKeyboard(mapToItem(null, 0, 0, width, height), menu())
+    }
+
     implicitHeight: 32
     radius: 6
     color: selected ? Theme.accentSoft : hover.hovered ? Theme.surface2 : "transparent"
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.accent
+    activeFocusOnTab: true
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+    Keys.onSpacePressed: activated()
+    Keys.onMenuPressed: openMenuFromKeyboard()
     Accessible.role: Accessible.ListItem
     Accessible.name: label
     Accessible.selected: selected

@@ -15,15 +15,21 @@ function folderSource(storage) {
 }
 
 // Every folder closed, nothing selected, no lines: the store as a test starts it.
+// Answers a check for tryVerify that the store has settled: a test file must not
+// end while an operation of the store (shared by every file) is still running.
 function reset(storage, menus, dialogs) {
     menus.close()
     if (dialogs.current)
         dialogs.close(false)
     storage.clearSelection()
-    for (const source of storage.sources.filter(source => source.kind === "folder"))
-        storage.closeQml(source.id)
+    let closing = 0
+    for (const source of storage.sources.filter(source => source.kind === "folder")) {
+        ++closing
+        storage.closeQml(source.id).then(() => --closing)
+    }
     storage.clearError()
     storage.clearNotice()
+    return () => closing === 0 && storage.sources.length === 0 && !storage.filesLoading && !storage.busy
 }
 
 // The open menu's item with that label (separators skipped).

@@ -25,10 +25,13 @@ Item {
         name: "FileList"
         when: windowShown
 
+        function cleanupTestCase() {
+            tryVerify(Fixtures.reset(Storage, Menus, Dialogs))
+        }
+
         function init() {
             I18n.setLocale("en")
-            Fixtures.reset(Storage, Menus, Dialogs)
-            tryCompare(Storage.sources, "length", 0)
+            tryVerify(Fixtures.reset(Storage, Menus, Dialogs))
             fixture.removeDir("data/site")
         }
 
@@ -123,6 +126,13 @@ Item {
             Fixtures.menuItem(Menus, "Open").action()
             tryVerify(() => !!Storage.open && Storage.open.name === "3.csv")
             verify(row(list, "3.csv").opened)
+
+            // From the keyboard: Enter opens, the Menu key opens the menu.
+            row(list, "1.csv").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !!Storage.open && Storage.open.name === "1.csv")
+            keyClick(Qt.Key_Menu)
+            compare(Fixtures.menuLabels(Menus)[3], "Delete (2)")
         }
 
         function test_hiddenColumns_data() {

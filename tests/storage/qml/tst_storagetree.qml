@@ -24,13 +24,16 @@ Item {
         name: "StorageTree"
         when: windowShown
 
+        function cleanupTestCase() {
+            tryVerify(Fixtures.reset(Storage, Menus, Dialogs))
+        }
+
         function init() {
             I18n.setLocale("en")
             if (Connection.connected)
                 ConnectionMenu.disconnectDevice()
             tryVerify(() => !Connection.connected)
-            Fixtures.reset(Storage, Menus, Dialogs)
-            tryCompare(Storage.sources, "length", 0)
+            tryVerify(Fixtures.reset(Storage, Menus, Dialogs))
             fixture.removeDir("data/site")
         }
 
@@ -77,6 +80,16 @@ Item {
             compare(Storage.selection.project, "Line 7")
             compare(Storage.selection.kind, "metr")
             verify(points.selected)
+
+            // From the keyboard: Enter selects a section, the Menu key opens the row's menu.
+            const bscans = findChild(tree, "section:Line 7:b")
+            bscans.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(Storage.selection, "kind", "b")
+            keyClick(Qt.Key_Menu)
+            compare(Fixtures.menuLabels(Menus), ["Export to XLSX — one workbook…",
+                                                 "Export to XLSX — separate files to a folder…"])
+            Menus.close()
 
             // The source's triangle closes its block.
             click(findChild(findChild(tree, "source:" + source.id), "toggle"))

@@ -25,11 +25,14 @@ Item {
         name: "StorageWorkspace"
         when: windowShown
 
+        function cleanupTestCase() {
+            tryVerify(Fixtures.reset(Storage, Menus, Dialogs))
+        }
+
         function init() {
             root.width = 1224
             I18n.setLocale("en")
-            Fixtures.reset(Storage, Menus, Dialogs)
-            tryCompare(Storage.sources, "length", 0)
+            tryVerify(Fixtures.reset(Storage, Menus, Dialogs))
             Storage.setColumnWidths(260, 440)
         }
 
@@ -78,7 +81,12 @@ Item {
             verify(!error.visible)
             verify(!findChild(workspace, "noticeLine").visible)
             verify(!findChild(workspace, "taskLine").visible)
-            verify(!findChild(workspace, "mscBanner").visible)
+            const banner = findChild(workspace, "mscBanner")
+            verify(!banner.visible)
+            Storage.mscBlocked = true
+            verify(banner.visible)
+            Storage.mscBlocked = false
+            verify(!banner.visible)
         }
 
         function test_columnWidths_data() {
