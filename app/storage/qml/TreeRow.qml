@@ -1,0 +1,143 @@
+import Velmora.Shell
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One row of the storage tree: the triangle of an openable node, an icon, the
+// label, the row's tools (while the pointer is on the row or it is selected) and
+// its Actions button. A right click (or the Menu key) opens the same menu as the
+// Actions button; a click on the label (or Enter or Space) activates the row.
+Rectangle {
+    id: row
+
+    property int depth: 0
+    property bool expandable: false
+    property bool expanded: false
+    property string iconName
+    property string label
+    property string title: label
+    property bool muted: false
+    property bool selected: false
+    // Shown after the label whatever the pointer: a count, and a marker titled `markTitle` when set.
+    property string badge
+    property string markTitle
+    // Answers the Actions menu's items; null: no menu.
+    property var menu: null
+    default property alias tools: toolRow.data
+
+    signal toggled()
+    signal activated()
+
+    function openMenuFromKeyboard() {
+        if (menu)
+            Menus.openFromKeyboard(mapToItem(null, 0, 0, width, height), menu())
+    }
+
+    implicitHeight: 32
+    radius: 6
+    color: selected ? Theme.accentSoft : hover.hovered ? Theme.surface2 : "transparent"
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.accent
+    activeFocusOnTab: true
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+    Keys.onSpacePressed: activated()
+    Keys.onMenuPressed: openMenuFromKeyboard()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: label
+    Accessible.selected: selected
+
+    HoverHandler {
+        id: hover
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) {
+                if (row.menu)
+                    Menus.openAt(mapToItem(null, mouse.x, mouse.y), row.menu())
+            } else {
+                row.activated()
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 2 + row.depth * 16
+        anchors.rightMargin: 2
+        spacing: 4
+
+        IconButton {
+            objectName: "toggle"
+            opacity: row.expandable ? 1 : 0
+            enabled: row.expandable
+            iconName: "chevron-right"
+            iconSize: 14
+            iconColor: Theme.textMuted
+            rotation: row.expanded ? 90 : 0
+            Accessible.role: Accessible.Button
+            Accessible.checkable: true
+            Accessible.checked: row.expanded
+            onClicked: row.toggled()
+        }
+        Icon {
+            name: row.iconName
+            color: row.selected ? Theme.accent : Theme.textMuted
+        }
+        Text {
+            objectName: "label"
+            Layout.fillWidth: true
+            text: row.label
+            color: row.muted ? Theme.textMuted : Theme.text
+            font.pixelSize: 14
+            font.bold: row.depth === 0
+            elide: Text.ElideMiddle
+            ToolTip.text: row.title
+            ToolTip.delay: 600
+            ToolTip.visible: labelHover.hovered && row.title !== ""
+
+            HoverHandler {
+                id: labelHover
+            }
+        }
+        Icon {
+            objectName: "marker"
+            visible: row.markTitle !== ""
+            name: "star-filled"
+            color: Theme.accent
+            Accessible.role: Accessible.StaticText
+            Accessible.name: row.markTitle
+            ToolTip.text: row.markTitle
+            ToolTip.visible: markerHover.hovered
+
+            HoverHandler {
+                id: markerHover
+            }
+        }
+        Text {
+            objectName: "badge"
+            visible: row.badge !== ""
+            text: row.badge
+            color: Theme.textMuted
+            font.pixelSize: 13
+        }
+        RowLayout {
+            id: toolRow
+
+            visible: hover.hovered || row.selected
+            spacing: 0
+        }
+        // Kept in place without a menu, so that the counts line up.
+        IconButton {
+            objectName: "actionsButton"
+            opacity: row.menu ? 1 : 0
+            enabled: !!row.menu
+            iconName: "more"
+            title: I18n.t("common.actions")
+            onClicked: Menus.openFromButton(this, mapToItem(null, 0, 0, width, height), row.menu())
+        }
+    }
+}
