@@ -133,41 +133,45 @@ Item {
             }
         }
 
-        // Without sources: what the workspace is for and how to begin.
-        ColumnLayout {
-            objectName: "startPanel"
+        // Without sources: what the workspace is for and how to begin. A positioner
+        // rather than a layout: Qt 6.4's layouts keep a wrapped text's first height.
+        Item {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.maximumWidth: 560
-            Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
             Layout.topMargin: 48
+            implicitHeight: startPanel.implicitHeight
             visible: Storage.sources.length === 0
-            spacing: 12
 
-            Text {
-                text: I18n.t("storage.title")
-                color: Theme.text
-                font.pixelSize: 22
-                font.bold: true
-                Accessible.role: Accessible.Heading
-            }
-            Text {
-                Layout.fillWidth: true
-                text: I18n.t("storage.intro")
-                color: Theme.textMuted
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-            }
-            AppButton {
-                objectName: "startOpenFolder"
-                primary: true
-                iconName: "folder-open"
-                text: I18n.t("storage.openFolder")
-                enabled: Storage.canOpenFolder
-                onClicked: Storage.openFolderQml()
-            }
-            Item {
-                Layout.fillHeight: true
+            Column {
+                id: startPanel
+
+                objectName: "startPanel"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(560, parent.width)
+                spacing: 12
+
+                Text {
+                    width: parent.width
+                    text: I18n.t("storage.title")
+                    color: Theme.text
+                    font.pixelSize: 22
+                    font.bold: true
+                    Accessible.role: Accessible.Heading
+                }
+                Text {
+                    width: parent.width
+                    text: I18n.t("storage.intro")
+                    color: Theme.textMuted
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                }
+                AppButton {
+                    objectName: "startOpenFolder"
+                    primary: true
+                    iconName: "folder-open"
+                    text: I18n.t("storage.openFolder")
+                    enabled: Storage.canOpenFolder
+                    onClicked: Storage.openFolderQml()
+                }
             }
         }
 
