@@ -174,6 +174,10 @@ Item {
                 }
             }
         }
+        Item {
+            Layout.fillHeight: true
+            visible: Storage.sources.length === 0
+        }
 
         RowLayout {
             id: columns
