@@ -98,6 +98,7 @@ public:
     QCoro::Task<> exportOpenPng(QByteArray png);
 
     QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
+    // The project's files into the target, stopping before the next one once `cancel` is tripped.
     QCoro::Task<std::optional<Written>> copyProject(QString sourceId, QString project, CopyTarget target, CancelToken cancel);
     // The tree's "Save project to PC": pick, copy, notice.
     QCoro::Task<> saveProjectToPc(QString sourceId, QString project);
