@@ -787,6 +787,11 @@ QCoro::QmlTask StorageStore::saveAllProjectsNotifyQml(const QString &sourceId)
     return m_transfers.saveAllProjectsNotify(sourceId);
 }
 
+void StorageStore::cancelTask()
+{
+    m_transfers.cancelTask();
+}
+
 QVariantList StorageStore::exportMenu(const QVariantMap &args) const
 {
     return m_transfers.exportMenu(args);

@@ -173,6 +173,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask exportOpenPngQml(const QByteArray &png);
     Q_INVOKABLE QCoro::QmlTask saveProjectToPcQml(const QString &sourceId, const QString &project);
     Q_INVOKABLE QCoro::QmlTask saveAllProjectsNotifyQml(const QString &sourceId);
+    // The progress line's Cancel: the running export or copy stops before its next file.
+    Q_INVOKABLE void cancelTask();
     // exportMenuItems for QML: `args` {sourceId, prj, kind, names?, count, book, files}
     // gives [{label, enabled, request}] with `request` as exportXlsxNotifyQml takes it.
     Q_INVOKABLE QVariantList exportMenu(const QVariantMap &args) const;

@@ -133,8 +133,11 @@ QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exp
             StorageBrowser::Task progress{translate(QStringLiteral("storage.exporting"), {{QStringLiteral("name"), display}}),
                                           0, int(names.size())};
             m_browser.setTask(progress);
+            const CancelToken cancel = m_cancel;
             XlsxBook workbook;
             for (const QString &name : names) {
+                if (cancel.isCancelled())
+                    break;
                 const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
                 const QString base = withoutCsvExtension(name);
                 if (folder)
@@ -144,13 +147,13 @@ QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exp
                 ++progress.done;
                 m_browser.setTask(progress);
             }
-            if (folder) {
-                result = ExportResult{int(names.size()), folder->label()};
-            } else {
-                const bool written = co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), workbook.finish());
-                if (written)
-                    result = ExportResult{int(names.size()), std::nullopt};
-            }
+            const Written written{progress.done, progress.total, progress.done < progress.total};
+            if (folder)
+                result = ExportResult{written, folder->label()};
+            else if (written.cancelled)
+                result = ExportResult{Written{0, written.total, true}, std::nullopt}; // a workbook of only some files is not written
+            else if (co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), workbook.finish()))
+                result = ExportResult{written, std::nullopt};
         }
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());
@@ -167,7 +170,11 @@ QCoro::Task<> StorageTransfers::exportXlsxNotify(ExportRequest request)
     const std::optional<ExportResult> result = co_await exportXlsx(std::move(request));
     if (!result)
         co_return;
-    const QVariantMap vars{{QStringLiteral("n"), result->n}, {QStringLiteral("folder"), result->folder.value_or(QString())}};
+    if (result->written.cancelled) {
+        notifyStopped(result->written);
+        co_return;
+    }
+    const QVariantMap vars{{QStringLiteral("n"), result->written.n}, {QStringLiteral("folder"), result->folder.value_or(QString())}};
     if (result->folder)
         m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxFilesDone"), vars));
     else if (files)
@@ -271,12 +278,13 @@ QCoro::Task<std::optional<StorageTransfers::CopyTarget>> StorageTransfers::pickT
     co_return found.at(*chosen);
 }
 
-QCoro::Task<std::optional<int>> StorageTransfers::copyProject(QString sourceId, QString project, CopyTarget target)
+QCoro::Task<std::optional<StorageTransfers::Written>> StorageTransfers::copyProject(QString sourceId, QString project,
+                                                                                     CopyTarget target, CancelToken cancel)
 {
     const std::shared_ptr<StorageSource> source = m_browser.sourceOf(sourceId);
     if (!source || !target.source)
         co_return std::nullopt;
-    std::optional<int> result;
+    std::optional<Written> result;
     try {
         const QStringList kinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
         // The three listings run together; each keeps its failure until all are in.
@@ -297,13 +305,15 @@ QCoro::Task<std::optional<int>> StorageTransfers::copyProject(QString sourceId, 
         m_browser.setTask(progress);
         for (qsizetype section = 0; section < kinds.size(); ++section) {
             for (const FileEntry &file : std::as_const(listings[section].files)) {
+                if (cancel.isCancelled())
+                    break;
                 const QByteArray bytes = co_await source->readFile(project, kinds[section], file.name);
                 co_await target.source->importFile(project, kinds[section], file.name, bytes);
                 ++progress.done;
                 m_browser.setTask(progress);
             }
         }
-        result = total;
+        result = Written{progress.done, total, progress.done < total};
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());
     }
@@ -320,11 +330,15 @@ QCoro::Task<> StorageTransfers::saveProjectToPc(QString sourceId, QString projec
     const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
     if (!target)
         co_return;
-    const std::optional<int> copied = co_await copyProject(sourceId, project, *target);
+    const std::optional<Written> copied = co_await copyProject(sourceId, project, *target, m_cancel);
     if (!copied)
         co_return;
     m_browser.setExpanded(target->id, true);
-    m_browser.setNotice(translate(QStringLiteral("storage.copied"), {{QStringLiteral("n"), *copied},
+    if (copied->cancelled) {
+        notifyStopped(*copied);
+        co_return;
+    }
+    m_browser.setNotice(translate(QStringLiteral("storage.copied"), {{QStringLiteral("n"), copied->n},
                                                                      {QStringLiteral("name"), display},
                                                                      {QStringLiteral("folder"), target->label}}));
 }
@@ -344,17 +358,26 @@ QCoro::Task<std::optional<int>> StorageTransfers::saveAllProjects(QString source
         m_browser.setErrorFrom(std::current_exception());
         co_return std::nullopt;
     }
-    int total = 0;
+    const CancelToken cancel = m_cancel;
+    Written all;
+    for (const ProjectEntry &project : std::as_const(projects))
+        all.total += project.metr + project.a + project.b;
     for (const ProjectEntry &project : std::as_const(projects)) {
         if (project.name.isEmpty() && project.metr + project.a + project.b == 0)
             continue;
-        const std::optional<int> copied = co_await copyProject(sourceId, project.name, *target);
+        const std::optional<Written> copied = co_await copyProject(sourceId, project.name, *target, cancel);
         if (!copied)
             co_return std::nullopt;
-        total += *copied;
+        all.n += copied->n;
+        all.cancelled = copied->cancelled;
+        if (all.cancelled)
+            break;
     }
     m_browser.setExpanded(target->id, true);
-    co_return total;
+    if (!all.cancelled)
+        co_return all.n;
+    notifyStopped(all);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> StorageTransfers::saveAllProjectsNotify(QString sourceId)
@@ -362,4 +385,16 @@ QCoro::Task<> StorageTransfers::saveAllProjectsNotify(QString sourceId)
     const std::optional<int> copied = co_await saveAllProjects(std::move(sourceId));
     if (copied)
         m_browser.setNotice(translate(QStringLiteral("storage.savedAll"), {{QStringLiteral("n"), *copied}}));
+}
+
+void StorageTransfers::cancelTask()
+{
+    m_cancel.cancel();
+    m_cancel = CancelToken();
+}
+
+void StorageTransfers::notifyStopped(const Written &written)
+{
+    m_browser.setNotice(translate(QStringLiteral("storage.taskCancelled"),
+                                  {{QStringLiteral("n"), written.n}, {QStringLiteral("total"), written.total}}));
 }

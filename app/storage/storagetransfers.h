@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canceltoken.h"
 #include "storagebrowser.h"
 
 #include <QByteArray>
@@ -16,7 +17,8 @@ class HostCommands;
 // The storage browser's export and copy flows: files saved to the PC as they
 // are, sections and open files converted to workbooks, CSV or images, and
 // projects copied into a folder source. Their busy flag, progress, error and
-// notice lines are the browser's; failures end there, none throws.
+// notice lines are the browser's; failures end there, none throws. cancelTask
+// stops the running ones before their next file.
 class StorageTransfers
 {
 public:
@@ -33,9 +35,17 @@ public:
         QVariantMap toMap() const;
     };
 
-    struct ExportResult
+    // Files a flow wrote: all `total` of them, or `n` when cancelTask stopped it first.
+    struct Written
     {
         int n = 0;
+        int total = 0;
+        bool cancelled = false;
+    };
+
+    struct ExportResult
+    {
+        Written written;
         std::optional<QString> folder;
     };
 
@@ -88,14 +98,21 @@ public:
     QCoro::Task<> exportOpenPng(QByteArray png);
 
     QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
-    QCoro::Task<std::optional<int>> copyProject(QString sourceId, QString project, CopyTarget target);
+    // The project's files into the target, stopping before the next one once `cancel` is tripped.
+    QCoro::Task<std::optional<Written>> copyProject(QString sourceId, QString project, CopyTarget target, CancelToken cancel);
     // The tree's "Save project to PC": pick, copy, notice.
     QCoro::Task<> saveProjectToPc(QString sourceId, QString project);
+    // The files copied; nothing when it failed, a dialog was cancelled or
+    // cancelTask stopped it (that notice is set here, counting every project).
     QCoro::Task<std::optional<int>> saveAllProjects(QString sourceId);
     // saveAllProjects with its notice.
     QCoro::Task<> saveAllProjectsNotify(QString sourceId);
 
+    // Stops the exports and copies running now; later ones run as usual.
+    void cancelTask();
+
 private:
+    void notifyStopped(const Written &written);
     QList<CopyTarget> copyTargets() const;
     // Saves bytes through the save dialog with the busy flag; a failure goes to the error line.
     QCoro::Task<> saveWhileBusy(QString name, QByteArray bytes);
@@ -103,4 +120,6 @@ private:
     HostCommands &m_commands;
     StorageBrowser &m_browser;
     Chooser m_chooser;
+    // Taken by each export and copy as it starts; replaced once cancelled.
+    CancelToken m_cancel;
 };

@@ -280,6 +280,78 @@ private slots:
         QCOMPARE(StorageRig::projectNames(store.projects(StorageStore::kDeviceId)), StorageRig::projectNames(projects));
     }
 
+    void cancelStopsBeforeTheNextFile_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<int>("cancelAfter"); // files done; 0: before the flow starts
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QString>("notice"); // its beginning
+        QTest::newRow("a workbook per file") << "files" << 1 << 1 << "Stopped: 1 of 3 files written.";
+        QTest::newRow("one workbook") << "book" << 1 << 0 << "Stopped: 0 of 3 files written.";
+        QTest::newRow("project copy") << "copy" << 1 << 1 << "Stopped: 1 of 3 files written.";
+        QTest::newRow("save everything, in the second project") << "all" << 4 << 4 << "Stopped: 4 of 5 files written.";
+        QTest::newRow("nothing running") << "files" << 0 << 3 << "Exported XLSX files: 3";
+    }
+
+    // Cancelled between two files: the flow ends with the files written before
+    // it whole (a single workbook not at all), the progress line cleared and a
+    // notice of what it wrote; a cancel with nothing running changes nothing.
+    void cancelStopsBeforeTheNextFile()
+    {
+        QFETCH(QString, flow);
+        QFETCH(int, cancelAfter);
+        QFETCH(int, written);
+        QFETCH(QString, notice);
+        StorageRig rig;
+        const QStringList files{"Line 7/0001.csv", "Line 7/0002.csv", "Line 7/0003.csv", "Line 8/0001.csv", "Line 8/0002.csv"};
+        for (qsizetype i = 0; i < files.size(); ++i)
+            rig.host.put(QStringLiteral("card/") + files.at(i), StorageRig::points(int(i) + 1));
+        const QString card = rig.openFolder(QStringLiteral("card"));
+        const QString out = rig.host.path(QStringLiteral("out"));
+        const bool copies = flow == QLatin1String("copy") || flow == QLatin1String("all");
+        if (copies) {
+            rig.openFolder(QStringLiteral("out"));
+            rig.transfers().setChooser([&](QString, QStringList options, QString) -> QCoro::Task<std::optional<int>> {
+                co_return int(options.indexOf(out));
+            });
+        } else {
+            QDir().mkpath(out);
+            if (flow == QLatin1String("files"))
+                rig.host.dialogs().scriptFolder(out);
+        }
+        if (cancelAfter == 0)
+            rig.store.cancelTask();
+        int done = 0;
+        connect(&rig.store, &StorageStore::taskChanged, this, [&] {
+            if (rig.store.task() && rig.store.task()->done > 0 && ++done == cancelAfter)
+                rig.store.cancelTask();
+        });
+
+        if (flow == QLatin1String("all"))
+            rig.clock.run(rig.transfers().saveAllProjectsNotify(card));
+        else if (flow == QLatin1String("copy"))
+            rig.clock.run(rig.transfers().saveProjectToPc(card, QStringLiteral("Line 7")));
+        else
+            rig.clock.run(rig.transfers().exportXlsxNotify({card, QStringLiteral("Line 7"), QStringLiteral("metr"), flow, std::nullopt}));
+
+        const QString shown = rig.store.notice().value_or(QString());
+        QVERIFY2(shown.startsWith(notice), qPrintable(shown));
+        QVERIFY(!rig.store.error());
+        QVERIFY(!rig.store.task());
+        QVERIFY(!rig.store.busy());
+        const QStringList found = filesUnder(out);
+        QCOMPARE(found.size(), written);
+        for (const QString &file : found) {
+            const QByteArray content = contentOf(out + u'/' + file);
+            if (copies)
+                QCOMPARE(content, contentOf(rig.host.path(QStringLiteral("card/") + file)));
+            else
+                QVERIFY(zipEntries(content).contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+        }
+        if (flow == QLatin1String("book"))
+            QVERIFY(rig.host.dialogs().suggestedNames().isEmpty());
+    }
+
     void exportMenuRunsBothModes_data()
     {
         QTest::addColumn<int>("count");

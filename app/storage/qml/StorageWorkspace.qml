@@ -93,6 +93,11 @@ Item {
                 color: Theme.textMuted
                 font.pixelSize: 14
             }
+            AppButton {
+                objectName: "taskCancel"
+                text: I18n.t("common.cancel")
+                onClicked: Storage.cancelTask()
+            }
         }
 
         Rectangle {

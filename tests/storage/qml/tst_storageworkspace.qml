@@ -142,6 +142,31 @@ Item {
             compare(Storage.filesWidth, 440)
         }
 
+        // The progress line's Cancel shows only while an export runs and stops it.
+        function test_cancelTask() {
+            const workspace = createTemporaryObject(workspaceComponent, root)
+            const source = openSite(workspace)
+            const cancel = findChild(workspace, "taskCancel")
+            verify(!cancel.visible)
+            let shownWhileRunning = false
+            const cancelAfterFirst = () => {
+                if (Storage.task && Storage.task.done === 1) {
+                    shownWhileRunning = cancel.visible
+                    cancel.clicked()
+                }
+            }
+            Storage.taskChanged.connect(cancelAfterFirst)
+            fixture.makeDir("data/out")
+            fixture.scriptFolder("data/out")
+            Storage.exportXlsxNotifyQml({ sourceId: source.id, prj: "Line 7", kind: "metr", mode: "files" })
+            tryCompare(Storage, "notice", "Stopped: 1 of 2 files written.")
+            Storage.taskChanged.disconnect(cancelAfterFirst)
+            verify(shownWhileRunning)
+            verify(!cancel.visible)
+            verify(!Storage.busy)
+            compare(fixture.entries("data/out"), ["0001.xlsx"])
+        }
+
         function test_narrowBackOrder() {
             root.width = 923
             const workspace = createTemporaryObject(workspaceComponent, root)
