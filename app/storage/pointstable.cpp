@@ -2,6 +2,7 @@
 
 #include "format.h"
 #include "localization.h"
+#include "storagestore.h"
 
 // Keeps each record as a compact row and each run of one date as one text.
 class PointsTable::Reader : public PointsVisitor
@@ -38,22 +39,42 @@ PointsTable::PointsTable(QObject *parent)
     connect(&Localization::instance(), &Localization::localeChanged, this, &PointsTable::retranslate);
 }
 
+void PointsTable::setStore(StorageStore *store)
+{
+    if (store == m_store)
+        return;
+    m_store = store;
+    emit storeChanged();
+    QByteArray bytes;
+    if (store && store->openFile())
+        bytes = store->openFile()->data;
+    setBytes(bytes);
+}
+
 void PointsTable::setBytes(const QByteArray &bytes)
 {
     beginResetModel();
-    m_bytes = bytes;
     m_rows.clear();
-    m_rows.reserve(formatbytes::countLineFeeds(m_bytes) + 1);
+    m_rows.reserve(formatbytes::countLineFeeds(bytes) + 1);
     m_dates.clear();
     m_warnings.clear();
     RunningStats stats;
     Reader reader(*this, stats);
-    m_recordCount = readPoints(m_bytes, reader);
+    m_recordCount = readPoints(bytes, reader);
     m_stats = stats.snapshot();
     m_counted = m_stats ? m_stats->n : 0;
     endResetModel();
     emit fileChanged();
     emit textsChanged();
+}
+
+QList<int> PointsTable::thicknesses() const
+{
+    QList<int> out;
+    out.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        out.append(row.thickness);
+    return out;
 }
 
 QVariant PointsTable::stats() const
