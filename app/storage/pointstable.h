@@ -5,9 +5,9 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QStringList>
 #include <QVariant>
-#include <array>
 
 class StorageStore;
 
@@ -79,16 +79,25 @@ signals:
     void textsChanged();
 
 private:
-    // A record as read: its date is an entry of m_dates, its time the stored hh:mm:ss.
-    struct Row
+    // What records have in common: their date (an entry of m_dates) and settings.
+    struct Shared
     {
-        qint64 index = 0;
-        std::array<char, 8> time{};
         int date = 0;
-        int thickness = 0;
         int speed = 0;
         int modeRaw = 0;
         int probe = 0;
+        friend bool operator==(const Shared &, const Shared &) = default;
+        friend size_t qHash(const Shared &s, size_t seed) { return qHashMulti(seed, s.date, s.speed, s.modeRaw, s.probe); }
+    };
+    // A record as read, 16 bytes: its time's digits hhmmss as one number (the parser
+    // takes two digits each) and its entry in m_shared. A file read whole into memory
+    // has far fewer than 2^31 lines.
+    struct Row
+    {
+        qint32 index = 0;
+        qint32 time = 0;
+        qint32 thickness = 0;
+        qint32 shared = 0;
     };
     class Reader;
 
@@ -96,6 +105,7 @@ private:
 
     StorageStore *m_store = nullptr;
     QList<Row> m_rows;
+    QList<Shared> m_shared; // each once, in file order
     QStringList m_dates; // each date once, in file order
     qint64 m_recordCount = 0;
     QString m_serial;
