@@ -12,23 +12,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 MinMaxIndex::MinMaxIndex(const QList<double> &values)
 {
-    const qsizetype n = values.size();
-    std::vector<Pair> level(size_t(n), Pair{kInfinity, -kInfinity});
-    m_next.resize(size_t(n));
-    m_previous.resize(size_t(n));
-    qint32 previous = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!std::isnan(values[i])) {
-            level[size_t(i)] = {float(values[i]), float(values[i])};
-            previous = qint32(i);
-        }
-        m_previous[size_t(i)] = previous;
-    }
-    qint32 next = qint32(n);
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        if (!std::isnan(values[i]))
-            next = qint32(i);
-        m_next[size_t(i)] = next;
+    std::vector<Pair> level(size_t(values.size()), Pair{kInfinity, -kInfinity});
+    for (size_t i = 0; i < level.size(); ++i) {
+        if (!std::isnan(values[qsizetype(i)]))
+            level[i] = {float(values[qsizetype(i)]), float(values[qsizetype(i)])};
     }
     m_levels.push_back(std::move(level));
     while (m_levels.back().size() > 1) {
@@ -67,10 +54,58 @@ MinMaxIndex::Extent MinMaxIndex::extent(qsizetype from, qsizetype to) const
 
 qsizetype MinMaxIndex::nextValue(qsizetype i) const
 {
-    return i >= size() ? size() : m_next[size_t(std::max<qsizetype>(i, 0))];
+    size_t level = 0;
+    size_t at = size_t(std::max<qsizetype>(i, 0));
+    // Up to the first node at or after i that holds a value: a left child's right
+    // sibling, or a right child's parent's right neighbour.
+    for (;;) {
+        if (level == m_levels.size() || at >= m_levels[level].size())
+            return size();
+        if (!m_levels[level][at].gap())
+            break;
+        if (at & 1) {
+            at = at / 2 + 1;
+            ++level;
+        } else {
+            ++at;
+        }
+    }
+    // Down to its first value.
+    while (level > 0) {
+        --level;
+        at *= 2;
+        if (m_levels[level][at].gap())
+            ++at;
+    }
+    return qsizetype(at);
 }
 
 qsizetype MinMaxIndex::previousValue(qsizetype i) const
 {
-    return i < 0 ? -1 : m_previous[size_t(std::min(i, size() - 1))];
+    if (i < 0 || size() == 0)
+        return -1;
+    size_t level = 0;
+    size_t at = size_t(std::min(i, size() - 1));
+    // Up to the last node at or before i that holds a value: a right child's left
+    // sibling, or a left child's parent's left neighbour.
+    for (;;) {
+        if (!m_levels[level][at].gap())
+            break;
+        if (at & 1) {
+            --at;
+        } else {
+            if (at == 0)
+                return -1;
+            at = at / 2 - 1;
+            ++level;
+        }
+    }
+    // Down to its last value; a last node without a right neighbour stands for itself above.
+    while (level > 0) {
+        --level;
+        at = 2 * at + 1;
+        if (at >= m_levels[level].size() || m_levels[level][at].gap())
+            --at;
+    }
+    return qsizetype(at);
 }

@@ -23,15 +23,16 @@ public:
     // The first index ≥ i that is no gap (size() when none), and the last ≤ i (−1 when none).
     qsizetype nextValue(qsizetype i) const;
     qsizetype previousValue(qsizetype i) const;
-    qsizetype size() const { return qsizetype(m_next.size()); }
+    qsizetype size() const { return m_levels.empty() ? 0 : qsizetype(m_levels.front().size()); }
 
 private:
     struct Pair
     {
         float min;
         float max;
+        bool gap() const { return min > max; }
     };
+    // Level 0 holds each value (a gap as an empty pair); each level above, the pairs of two
+    // neighbours below, so nextValue and previousValue also search it in O(log n).
     std::vector<std::vector<Pair>> m_levels;
-    std::vector<qint32> m_next;
-    std::vector<qint32> m_previous;
 };
