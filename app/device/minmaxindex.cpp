@@ -11,19 +11,14 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 } // namespace
 
 MinMaxIndex::MinMaxIndex(const QList<double> &values)
+    : m_values(values)
 {
-    std::vector<Pair> level(size_t(values.size()), Pair{kInfinity, -kInfinity});
-    for (size_t i = 0; i < level.size(); ++i) {
-        if (!std::isnan(values[qsizetype(i)]))
-            level[i] = {float(values[qsizetype(i)]), float(values[qsizetype(i)])};
-    }
-    m_levels.push_back(std::move(level));
-    while (m_levels.back().size() > 1) {
-        const std::vector<Pair> &below = m_levels.back();
-        std::vector<Pair> above((below.size() + 1) / 2);
+    for (size_t level = 0; levelSize(level) > 1; ++level) {
+        const size_t below = levelSize(level);
+        std::vector<Pair> above((below + 1) / 2);
         for (size_t i = 0; i < above.size(); ++i) {
-            const Pair a = below[2 * i];
-            const Pair b = 2 * i + 1 < below.size() ? below[2 * i + 1] : a;
+            const Pair a = pairAt(level, 2 * i);
+            const Pair b = 2 * i + 1 < below ? pairAt(level, 2 * i + 1) : a;
             above[i] = {std::min(a.min, b.min), std::max(a.max, b.max)};
         }
         m_levels.push_back(std::move(above));
@@ -35,17 +30,15 @@ MinMaxIndex::Extent MinMaxIndex::extent(qsizetype from, qsizetype to) const
     Extent out{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     size_t a = size_t(std::max<qsizetype>(from, 0));
     size_t b = size_t(std::min(to, size()));
-    for (const std::vector<Pair> &level : m_levels) {
-        if (a >= b)
-            break;
-        const auto take = [&out](Pair p) {
-            out.min = std::min(out.min, double(p.min));
-            out.max = std::max(out.max, double(p.max));
-        };
+    const auto take = [&out](Pair p) {
+        out.min = std::min(out.min, double(p.min));
+        out.max = std::max(out.max, double(p.max));
+    };
+    for (size_t level = 0; level < levelCount() && a < b; ++level) {
         if (a & 1)
-            take(level[a++]);
+            take(pairAt(level, a++));
         if (b & 1)
-            take(level[--b]);
+            take(pairAt(level, --b));
         a >>= 1;
         b >>= 1;
     }
@@ -59,9 +52,9 @@ qsizetype MinMaxIndex::nextValue(qsizetype i) const
     // Up to the first node at or after i that holds a value: a left child's right
     // sibling, or a right child's parent's right neighbour.
     for (;;) {
-        if (level == m_levels.size() || at >= m_levels[level].size())
+        if (level == levelCount() || at >= levelSize(level))
             return size();
-        if (!m_levels[level][at].gap())
+        if (!pairAt(level, at).gap())
             break;
         if (at & 1) {
             at = at / 2 + 1;
@@ -74,7 +67,7 @@ qsizetype MinMaxIndex::nextValue(qsizetype i) const
     while (level > 0) {
         --level;
         at *= 2;
-        if (m_levels[level][at].gap())
+        if (pairAt(level, at).gap())
             ++at;
     }
     return qsizetype(at);
@@ -89,7 +82,7 @@ qsizetype MinMaxIndex::previousValue(qsizetype i) const
     // Up to the last node at or before i that holds a value: a right child's left
     // sibling, or a left child's parent's left neighbour.
     for (;;) {
-        if (!m_levels[level][at].gap())
+        if (!pairAt(level, at).gap())
             break;
         if (at & 1) {
             --at;
@@ -104,8 +97,21 @@ qsizetype MinMaxIndex::previousValue(qsizetype i) const
     while (level > 0) {
         --level;
         at = 2 * at + 1;
-        if (at >= m_levels[level].size() || m_levels[level][at].gap())
+        if (at >= levelSize(level) || pairAt(level, at).gap())
             --at;
     }
     return qsizetype(at);
+}
+
+MinMaxIndex::Pair MinMaxIndex::pairAt(size_t level, size_t at) const
+{
+    if (level > 0)
+        return m_levels[level - 1][at];
+    const double value = m_values[qsizetype(at)];
+    return std::isnan(value) ? Pair{kInfinity, -kInfinity} : Pair{float(value), float(value)};
+}
+
+size_t MinMaxIndex::levelSize(size_t level) const
+{
+    return level == 0 ? size_t(m_values.size()) : m_levels[level - 1].size();
 }

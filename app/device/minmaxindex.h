@@ -4,7 +4,8 @@
 #include <vector>
 
 // Minimum and maximum of any index range of a series in O(log n), gaps (NaN) left
-// out, so that a chart draws a long series in time proportional to its pixels.
+// out, so that a chart draws a long series in time proportional to its pixels. Keeps
+// the values it was made from.
 class MinMaxIndex
 {
 public:
@@ -23,7 +24,7 @@ public:
     // The first index ≥ i that is no gap (size() when none), and the last ≤ i (−1 when none).
     qsizetype nextValue(qsizetype i) const;
     qsizetype previousValue(qsizetype i) const;
-    qsizetype size() const { return m_levels.empty() ? 0 : qsizetype(m_levels.front().size()); }
+    qsizetype size() const { return m_values.size(); }
 
 private:
     struct Pair
@@ -32,7 +33,12 @@ private:
         float max;
         bool gap() const { return min > max; }
     };
-    // Level 0 holds each value (a gap as an empty pair); each level above, the pairs of two
-    // neighbours below, so nextValue and previousValue also search it in O(log n).
-    std::vector<std::vector<Pair>> m_levels;
+    // Level 0 is the values themselves (a gap an empty pair); each level above holds the
+    // pairs of two neighbours below, so nextValue and previousValue also search in O(log n).
+    Pair pairAt(size_t level, size_t at) const;
+    size_t levelSize(size_t level) const;
+    size_t levelCount() const { return m_levels.size() + 1; }
+
+    QList<double> m_values; // shared with the caller's list, not copied
+    std::vector<std::vector<Pair>> m_levels; // from level 1 up
 };
