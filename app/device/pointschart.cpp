@@ -24,21 +24,35 @@ ChartOptions pointsOptions(const ChartTheme &theme, qsizetype count)
     return options;
 }
 
+QList<int> recordThicknesses(const PointsFile &file)
+{
+    QList<int> out;
+    out.reserve(file.records.size());
+    for (const PointsRecord &record : file.records)
+        out.append(record.thickness);
+    return out;
+}
+
 } // namespace
 
-PointsChart::PointsChart(const PointsFile &file, const ChartTheme &theme)
-    : FileChart(pointsOptions(theme, file.records.size()), theme, kHeight)
-    , m_count(file.records.size())
+PointsChart::PointsChart(const QList<int> &thicknesses, const ChartTheme &theme)
+    : FileChart(pointsOptions(theme, thicknesses.size()), theme, kHeight)
+    , m_count(thicknesses.size())
 {
     QList<double> xs(m_count);
     QList<double> ys(m_count);
     for (qsizetype i = 0; i < m_count; ++i) {
-        const int thickness = file.records[i].thickness;
+        const int thickness = thicknesses[i];
         xs[i] = double(i + 1);
         ys[i] = thickness > 0 ? thickness / 100.0 : std::nan("");
     }
     chart().setData(std::move(xs), std::move(ys));
     showWhole();
+}
+
+PointsChart::PointsChart(const PointsFile &file, const ChartTheme &theme)
+    : PointsChart(recordThicknesses(file), theme)
+{
 }
 
 bool PointsChart::shown(const PointsFile &file)

@@ -2,6 +2,8 @@
 
 #include "filechart.h"
 
+#include <QList>
+
 struct PointsFile;
 
 // Thickness by record number; a record without a value is a gap in the line.
@@ -11,6 +13,8 @@ public:
     static constexpr double kHeight = 150;
     static constexpr int kMostDots = 200;
 
+    // Each record's thickness in hundredths of a millimetre, 0 for none.
+    PointsChart(const QList<int> &thicknesses, const ChartTheme &theme);
     PointsChart(const PointsFile &file, const ChartTheme &theme);
     // Drawn for a file of more than one record.
     static bool shown(const PointsFile &file);

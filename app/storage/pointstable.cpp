@@ -2,8 +2,25 @@
 
 #include "format.h"
 #include "localization.h"
+#include "storagestore.h"
 
-// Keeps each record as a compact row and each run of one date as one text.
+namespace {
+
+// "hh:mm:ss" as the number hhmmss.
+qint32 packedTime(const QString &time)
+{
+    qint32 out = 0;
+    for (const QChar c : time) {
+        if (c.isDigit())
+            out = out * 10 + c.digitValue();
+    }
+    return out;
+}
+
+} // namespace
+
+// Keeps each record as a compact row, each run of one date as one text and each
+// combination of date and settings once.
 class PointsTable::Reader : public PointsVisitor
 {
 public:
@@ -19,10 +36,14 @@ public:
     {
         if (m_table.m_dates.isEmpty() || m_table.m_dates.last() != record.date)
             m_table.m_dates.append(record.date);
-        Row row{record.index, {}, int(m_table.m_dates.size() - 1), record.thickness, record.speed, record.modeRaw, record.probe};
-        for (qsizetype i = 0; i < qsizetype(row.time.size()) && i < record.time.size(); ++i)
-            row.time[size_t(i)] = char(record.time.at(i).unicode());
-        m_table.m_rows.append(row);
+        const Shared shared{int(m_table.m_dates.size() - 1), record.speed, record.modeRaw, record.probe};
+        const auto found = m_indices.constFind(shared);
+        const qint32 at = found != m_indices.cend() ? *found : qint32(m_table.m_shared.size());
+        if (found == m_indices.cend()) {
+            m_indices.insert(shared, at);
+            m_table.m_shared.append(shared);
+        }
+        m_table.m_rows.append({qint32(record.index), packedTime(record.time), record.thickness, at});
         if (record.thickness > 0)
             m_stats.add(record.thickness);
     }
@@ -30,6 +51,7 @@ public:
 private:
     PointsTable &m_table;
     RunningStats &m_stats;
+    QHash<Shared, qint32> m_indices; // of m_table.m_shared
 };
 
 PointsTable::PointsTable(QObject *parent)
@@ -38,22 +60,44 @@ PointsTable::PointsTable(QObject *parent)
     connect(&Localization::instance(), &Localization::localeChanged, this, &PointsTable::retranslate);
 }
 
+void PointsTable::setStore(StorageStore *store)
+{
+    if (store == m_store)
+        return;
+    m_store = store;
+    emit storeChanged();
+    QByteArray bytes;
+    if (store && store->openFile())
+        bytes = store->openFile()->data;
+    setBytes(bytes);
+}
+
 void PointsTable::setBytes(const QByteArray &bytes)
 {
     beginResetModel();
-    m_bytes = bytes;
     m_rows.clear();
-    m_rows.reserve(formatbytes::countLineFeeds(m_bytes) + 1);
+    m_rows.reserve(formatbytes::countLineFeeds(bytes) + 1);
+    m_shared.clear();
     m_dates.clear();
     m_warnings.clear();
     RunningStats stats;
     Reader reader(*this, stats);
-    m_recordCount = readPoints(m_bytes, reader);
+    m_recordCount = readPoints(bytes, reader);
+    m_shared.squeeze();
     m_stats = stats.snapshot();
     m_counted = m_stats ? m_stats->n : 0;
     endResetModel();
     emit fileChanged();
     emit textsChanged();
+}
+
+QList<int> PointsTable::thicknesses() const
+{
+    QList<int> out;
+    out.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        out.append(row.thickness);
+    return out;
 }
 
 QVariant PointsTable::stats() const
@@ -71,25 +115,26 @@ QVariant PointsTable::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row &record = m_rows.at(index.row());
+    const Shared &shared = m_shared.at(record.shared);
     switch (role) {
     case NumberRole:
         return QString::number(record.index + 1);
     case DateRole:
-        return formatDate(m_dates.at(record.date));
+        return formatDate(m_dates.at(shared.date));
     case TimeRole:
-        return QString::fromLatin1(record.time.data(), qsizetype(record.time.size()));
+        return QString::asprintf("%02d:%02d:%02d", record.time / 10000, record.time / 100 % 100, record.time % 100);
     case ThicknessRole:
         return thicknessText(record.thickness);
     case ZeroRole:
         return record.thickness == 0;
     case SpeedRole:
-        return QString::number(record.speed);
+        return QString::number(shared.speed);
     case ModeRole:
-        return modeText(record.modeRaw);
+        return modeText(shared.modeRaw);
     case ProbeRole:
-        return probeText(record.probe);
+        return probeText(shared.probe);
     case ProbeNoteRole:
-        return probeNote(record.probe);
+        return probeNote(shared.probe);
     default:
         return {};
     }

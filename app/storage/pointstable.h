@@ -5,18 +5,24 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QStringList>
 #include <QVariant>
-#include <array>
+
+class StorageStore;
 
 // The open points file as a table: parsed once when its bytes are set into compact
 // rows (no text of their own), each row's cells formatted only when asked for, so a
 // file of many thousands of records opens quickly and in little memory. Also its
 // counts, the statistics of its counted (non-zero) records and its parse warnings.
+// The bytes themselves are not kept.
 class PointsTable : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY fileChanged)
+    Q_MOC_INCLUDE("storagestore.h")
+    // The store whose open file the table reads, as that file is when set: its bytes
+    // are shared in C++ instead of copied through JavaScript.
+    Q_PROPERTY(StorageStore *store READ store WRITE setStore NOTIFY storeChanged)
     // Lines after the header, good and bad alike.
     Q_PROPERTY(qint64 recordCount READ recordCount NOTIFY fileChanged)
     // Rows: the records that parsed.
@@ -44,7 +50,8 @@ public:
 
     explicit PointsTable(QObject *parent = nullptr);
 
-    QByteArray bytes() const { return m_bytes; }
+    StorageStore *store() const { return m_store; }
+    void setStore(StorageStore *store);
     void setBytes(const QByteArray &bytes);
     qint64 recordCount() const { return m_recordCount; }
     int count() const { return int(m_rows.size()); }
@@ -52,6 +59,8 @@ public:
     QString serial() const { return m_serial; }
     QVariant stats() const;
     QVariantList warnings() const { return warningEntries(m_warnings); }
+    // Each row's thickness in hundredths of a millimetre, 0 for none.
+    QList<int> thicknesses() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -65,27 +74,38 @@ public:
     Q_INVOKABLE QString deleteText(int row) const;
 
 signals:
+    void storeChanged();
     void fileChanged();
     void textsChanged();
 
 private:
-    // A record as read: its date is an entry of m_dates, its time the stored hh:mm:ss.
-    struct Row
+    // What records have in common: their date (an entry of m_dates) and settings.
+    struct Shared
     {
-        qint64 index = 0;
-        std::array<char, 8> time{};
         int date = 0;
-        int thickness = 0;
         int speed = 0;
         int modeRaw = 0;
         int probe = 0;
+        friend bool operator==(const Shared &, const Shared &) = default;
+        friend size_t qHash(const Shared &s, size_t seed) { return qHashMulti(seed, s.date, s.speed, s.modeRaw, s.probe); }
+    };
+    // A record as read, 16 bytes: its time's digits hhmmss as one number (the parser
+    // takes two digits each) and its entry in m_shared. A file read whole into memory
+    // has far fewer than 2^31 lines.
+    struct Row
+    {
+        qint32 index = 0;
+        qint32 time = 0;
+        qint32 thickness = 0;
+        qint32 shared = 0;
     };
     class Reader;
 
     void retranslate();
 
-    QByteArray m_bytes;
+    StorageStore *m_store = nullptr;
     QList<Row> m_rows;
+    QList<Shared> m_shared; // each once, in file order
     QStringList m_dates; // each date once, in file order
     qint64 m_recordCount = 0;
     QString m_serial;

@@ -873,6 +873,11 @@ QVariant StorageStore::openValue() const
                        {QStringLiteral("data"), m_open->data}};
 }
 
+QVariantList StorageStore::openList() const
+{
+    return m_open ? QVariantList{openValue()} : QVariantList();
+}
+
 QVariant StorageStore::errorValue() const
 {
     return optionalValue(m_error);

@@ -36,6 +36,8 @@ class StorageStore : public QObject, public StorageBrowser
     Q_PROPERTY(bool filesLoading READ filesLoading NOTIFY filesLoadingChanged)
     Q_PROPERTY(QStringList checked READ checked WRITE setChecked NOTIFY checkedChanged)
     Q_PROPERTY(QVariant open READ openValue NOTIFY openChanged)
+    // `open` as a list of none or one: a model whose file reaches its delegate without a copy.
+    Q_PROPERTY(QVariantList openList READ openList NOTIFY openChanged)
     Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant notice READ noticeValue NOTIFY noticeChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -239,6 +241,7 @@ private:
     QVariant selectionValue() const;
     QVariantList filesValue() const;
     QVariant openValue() const;
+    QVariantList openList() const;
     QVariant errorValue() const;
     QVariant noticeValue() const;
     QVariant taskValue() const;

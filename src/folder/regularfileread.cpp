@@ -62,8 +62,9 @@ RegularFileRead RegularFileRead::read(const QByteArray &nativePath)
 
     RegularFileRead result;
     result.size = st.st_size;
-    // One more byte than the file had tells at once whether it grew meanwhile.
-    result.bytes.resize(qsizetype(st.st_size) + 1);
+    // One more byte than the file had tells at once whether it grew meanwhile; sized
+    // exactly, since the bytes are usually kept as they are read.
+    result.bytes = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     result.error = readUpTo(fd, kMaxSize, result.bytes);
     if (result.error != 0)
         return failed(Status::Failed, result.error, st.st_size);

@@ -5,6 +5,7 @@
 #include "bscanchart.h"
 #include "livechart.h"
 #include "localization.h"
+#include "minmaxindex.h"
 #include "pointschart.h"
 #include "pointsfile.h"
 #include "zoommodel.h"
@@ -117,6 +118,55 @@ private slots:
         QVERIFY(!inks(image, {chart.xToPixel(3), chart.yToPixel(10.20)}, kTheme.accent, 200));
         QCOMPARE(points.hover({chart.xToPixel(3) + 2, 50})->text, QStringLiteral("№ 3 · no reading"));
         QCOMPARE(points.hover({chart.xToPixel(4), 50})->text, QStringLiteral("№ 4 · 10.30 mm"));
+    }
+
+    // Values by pattern: a digit is a value, '.' a gap; every answer against a plain scan.
+    void minMaxIndexAgreesWithAScan_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("empty") << "";
+        QTest::newRow("one gap") << ".";
+        QTest::newRow("one value") << "5";
+        QTest::newRow("only gaps") << ".......";
+        QTest::newRow("values at the ends") << "3.......7";
+        QTest::newRow("odd length, value last") << "........4";
+        QTest::newRow("gap runs across levels") << "1...............2.3..........9...";
+        QTest::newRow("no gaps") << "9182736455";
+    }
+
+    void minMaxIndexAgreesWithAScan()
+    {
+        QFETCH(QString, pattern);
+        QList<double> values;
+        for (const QChar c : pattern)
+            values.append(c == u'.' ? std::nan("") : c.digitValue());
+        const MinMaxIndex index(values);
+        const qsizetype n = values.size();
+        QCOMPARE(index.size(), n);
+        for (qsizetype i = -1; i <= n; ++i) {
+            qsizetype next = std::max<qsizetype>(i, 0);
+            while (next < n && std::isnan(values[next]))
+                ++next;
+            qsizetype previous = std::min(i, n - 1);
+            while (previous >= 0 && std::isnan(values[previous]))
+                --previous;
+            QCOMPARE(index.nextValue(i), next);
+            QCOMPARE(index.previousValue(i), previous);
+            for (qsizetype to = i + 1; to <= n; ++to) {
+                double min = INFINITY;
+                double max = -INFINITY;
+                for (qsizetype k = std::max<qsizetype>(i, 0); k < to; ++k) {
+                    if (!std::isnan(values[k])) {
+                        min = std::min(min, values[k]);
+                        max = std::max(max, values[k]);
+                    }
+                }
+                const MinMaxIndex::Extent extent = index.extent(i, to);
+                QCOMPARE(extent.empty(), min > max);
+                if (!extent.empty())
+                    QCOMPARE(std::pair(extent.min, extent.max), std::pair(min, max));
+            }
+        }
     }
 
     void pointsBounds()

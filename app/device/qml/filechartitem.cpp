@@ -4,6 +4,7 @@
 #include "ascanchart.h"
 #include "localization.h"
 #include "makefilechart.h"
+#include "pointschart.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -43,6 +44,19 @@ void FileChartItem::setBytes(const QByteArray &bytes)
     rebuild(false);
 }
 
+void FileChartItem::setPoints(PointsTable *points)
+{
+    if (points == m_points)
+        return;
+    if (m_points)
+        disconnect(m_points, nullptr, this, nullptr);
+    m_points = points;
+    if (points)
+        connect(points, &PointsTable::fileChanged, this, [this] { rebuild(false); });
+    emit pointsChanged();
+    rebuild(false);
+}
+
 void FileChartItem::setDark(bool dark)
 {
     if (dark == m_dark)
@@ -65,7 +79,7 @@ void FileChartItem::rebuild(bool sameData)
 {
     std::unique_ptr<FileChart> next;
     try {
-        next = makeFileChart(m_kind, m_bytes, ChartTheme::of(m_dark));
+        next = makeChart();
     } catch (const AppError &) {
         // Nothing to draw: the file view shows its own text instead.
     }
@@ -88,6 +102,14 @@ void FileChartItem::rebuild(bool sameData)
         m_zoom.setBounds(chartBounds());
     emit chartChanged();
     emit marksChanged();
+}
+
+std::unique_ptr<FileChart> FileChartItem::makeChart() const
+{
+    const ChartTheme theme = ChartTheme::of(m_dark);
+    if (!m_points)
+        return makeFileChart(m_kind, m_bytes, theme);
+    return m_points->count() > 0 ? std::make_unique<PointsChart>(m_points->thicknesses(), theme) : nullptr;
 }
 
 ZoomModel::BoundsFunction FileChartItem::chartBounds()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "filechart.h"
+#include "pointstable.h"
 #include "touchgesture.h"
 #include "zoommodel.h"
 
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +24,9 @@ class FileChartItem : public QQuickPaintedItem
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
     // The file's bytes ("data" is every item's list of children).
     Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
+    // A points file's table, drawn from its rows in place of the bytes: no copy of the
+    // file and no second parse of it.
+    Q_PROPERTY(PointsTable *points READ points WRITE setPoints NOTIFY pointsChanged)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     Q_PROPERTY(bool touch READ touch WRITE setTouch NOTIFY touchChanged)
     Q_PROPERTY(ZoomModel *zoom READ zoom CONSTANT)
@@ -49,6 +54,8 @@ public:
     void setKind(const QString &kind);
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
+    PointsTable *points() const { return m_points; }
+    void setPoints(PointsTable *points);
     bool dark() const { return m_dark; }
     void setDark(bool dark);
     bool touch() const { return m_touch; }
@@ -79,6 +86,7 @@ public:
 signals:
     void kindChanged();
     void bytesChanged();
+    void pointsChanged();
     void darkChanged();
     void touchChanged();
     void chartChanged();
@@ -103,6 +111,7 @@ protected:
 private:
     // New data starts unzoomed and unmarked; a new theme or language keeps both.
     void rebuild(bool sameData);
+    std::unique_ptr<FileChart> makeChart() const;
     ZoomModel::BoundsFunction chartBounds();
     void fitChart();
     void showView();
@@ -114,6 +123,7 @@ private:
 
     QString m_kind;
     QByteArray m_bytes;
+    QPointer<PointsTable> m_points;
     bool m_dark = false;
     bool m_touch = false;
     std::unique_ptr<FileChart> m_chart;

@@ -10,6 +10,7 @@ FileCard {
     property bool showsHint: true
     property alias kind: chart.kind
     property alias bytes: chart.bytes
+    property alias points: chart.points
 
     Item {
         Layout.fillWidth: true

@@ -9,7 +9,7 @@ Item {
     objectName: "openFileView"
 
     Repeater {
-        model: Storage.open ? [Storage.open] : []
+        model: Storage.openList
 
         Loader {
             id: loader

@@ -12,7 +12,7 @@ FileViewPage {
     required property var file
     readonly property bool writable: (Storage.sources.find(source => source.id === file.sourceId) || {}).writable === true
     readonly property PointsTable table: PointsTable {
-        bytes: view.file.data
+        store: Storage
     }
 
     function confirmDelete(row) {
@@ -59,8 +59,7 @@ FileViewPage {
         visible: active
 
         sourceComponent: FileChartCard {
-            kind: "metr"
-            bytes: view.file.data
+            points: view.table
         }
     }
 
