@@ -232,8 +232,12 @@ void Chart::paintXAxis(QPainter &painter, const QRectF &plot) const
         if (!labelled(axis, value))
             continue;
         painter.setPen(m_theme.textMuted);
-        const QRectF box(px - 40, plot.bottom() + kTickLength, 80, axis.size - kTickLength);
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, tickLabel(axis, value, step));
+        // Centred under its tick, but never past the chart's right edge.
+        const QString label = tickLabel(axis, value, step);
+        const double half = painter.fontMetrics().horizontalAdvance(label) / 2.0;
+        const double centre = std::min(px, m_size.width() - half - 1);
+        const QRectF box(centre - 40, plot.bottom() + kTickLength, 80, axis.size - kTickLength);
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, label);
     }
     if (axis.title.isEmpty())
         return;

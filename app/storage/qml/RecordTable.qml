@@ -26,8 +26,8 @@ FileCard {
     readonly property int lastRow: window.last
     readonly property alias built: rows.count
     // Number, date, time, thickness, velocity, mode; the probe takes the rest.
-    readonly property var widths: [64, 100, 80, 90, 80, 90]
-    readonly property real probeMinimum: 120
+    readonly property var widths: [56, 88, 72, 80, 88, 56]
+    readonly property real probeMinimum: 90
     readonly property real minimumWidth: widths.reduce((sum, width) => sum + width, 0) + probeMinimum
                                          + 8 * widths.length + (writable ? 36 : 0) + 12
 
