@@ -187,6 +187,7 @@ void StorageStore::clearSelection()
 
 void StorageStore::closeFile()
 {
+    ++m_openSerial;
     setOpen(std::nullopt);
 }
 
@@ -471,11 +472,16 @@ QCoro::Task<> StorageStore::openFile(QString name)
     if (!selected)
         co_return;
     const auto &[selection, source] = *selected;
+    const quint64 read = ++m_openSerial;
     try {
         QByteArray data = co_await source->readFile(selection.project, selection.kind, name);
+        // A later open, a close or another section owns the view now.
+        if (read != m_openSerial || m_selection != selection)
+            co_return;
         setOpen(OpenFile{selection.sourceId, selection.project, selection.kind, name, std::move(data)});
     } catch (...) {
-        setErrorFrom(std::current_exception());
+        if (read == m_openSerial)
+            setErrorFrom(std::current_exception());
     }
 }
 

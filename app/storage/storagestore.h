@@ -257,6 +257,7 @@ private:
     std::optional<Selection> m_selection;
     // A new value for every selection and every file listing: only the latest listing answers.
     quint64 m_listingSerial = 0;
+    quint64 m_openSerial = 0; // a new value for every openFile and closeFile: drops stale reads
     QList<FileEntry> m_files;
     bool m_filesLoading = false;
     QStringList m_checked;

@@ -146,6 +146,40 @@ private slots:
         QVERIFY(!rig.store.filesLoading());
     }
 
+    // A file read that ends after the user opened another file, closed it or picked
+    // another section does not open it.
+    void staleFileReadIsDropped()
+    {
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/P1/0001.csv"), StorageRig::points(1));
+        rig.host.put(QStringLiteral("card/P1/0002.csv"), StorageRig::points(2));
+        rig.host.put(QStringLiteral("card/P2/0009.csv"), StorageRig::points(1));
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("P1"), QStringLiteral("metr")}));
+
+        QCoro::Task<> first = rig.store.openFile(QStringLiteral("0001.csv"));
+        QCoro::Task<> second = rig.store.openFile(QStringLiteral("0002.csv"));
+        rig.clock.run(std::move(second));
+        rig.clock.run(std::move(first));
+        QCOMPARE(rig.store.openFile()->name, QStringLiteral("0002.csv"));
+
+        QCoro::Task<> closed = rig.store.openFile(QStringLiteral("0001.csv"));
+        rig.store.closeFile();
+        rig.clock.run(std::move(closed));
+        QVERIFY(!rig.store.openFile());
+
+        QCoro::Task<> moved = rig.store.openFile(QStringLiteral("0001.csv"));
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("P2"), QStringLiteral("metr")}));
+        rig.clock.run(std::move(moved));
+        QVERIFY(!rig.store.openFile());
+
+        QCoro::Task<> missing = rig.store.openFile(QStringLiteral("gone.csv"));
+        rig.clock.run(rig.store.openFile(QStringLiteral("0009.csv")));
+        rig.clock.run(std::move(missing));
+        QVERIFY2(!rig.store.error(), qPrintable(rig.error()));
+        QCOMPARE(rig.store.openFile()->name, QStringLiteral("0009.csv"));
+    }
+
     // A's listing fails while B's, selected after it, is still on its way: the
     // failure belongs to a selection that is gone and touches nothing of B's.
     void staleFailedListingLeavesTheNewSelectionAlone()
