@@ -140,10 +140,12 @@ QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exp
                     break;
                 const QByteArray bytes = co_await source->readFile(request.prj, request.kind, name);
                 const QString base = withoutCsvExtension(name);
-                if (folder)
-                    co_await folder->write(base + QStringLiteral(".xlsx"), measurementBook(request.kind, base, bytes));
-                else
+                if (folder) {
+                    const QString fileName = base + QStringLiteral(".xlsx");
+                    co_await folder->write(fileName, measurementBook(request.kind, base, bytes));
+                } else {
                     addMeasurementSheet(workbook, request.kind, base, bytes);
+                }
                 ++progress.done;
                 m_browser.setTask(progress);
             }
@@ -152,8 +154,11 @@ QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exp
                 result = ExportResult{written, folder->label()};
             else if (written.cancelled)
                 result = ExportResult{Written{0, written.total, true}, std::nullopt}; // a workbook of only some files is not written
-            else if (co_await saveBytes(m_commands, bookName + QStringLiteral(".xlsx"), workbook.finish()))
-                result = ExportResult{written, std::nullopt};
+            else {
+                const QString fileName = bookName + QStringLiteral(".xlsx");
+                if (co_await saveBytes(m_commands, fileName, workbook.finish()))
+                    result = ExportResult{written, std::nullopt};
+            }
         }
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());
@@ -214,7 +219,9 @@ QCoro::Task<> StorageTransfers::exportOpenFile(QString format)
     const QString base = stripExtension(open->name);
     const bool csv = format == QLatin1String("csv");
     QByteArray bytes = csv ? sheetCsv(measurementSheet(open->kind, base, open->data)) : measurementBook(open->kind, base, open->data);
-    co_await saveWhileBusy(base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")), std::move(bytes));
+    // Named before the await: GCC 12 mishandles temporaries built inside one.
+    const QString name = base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+    co_await saveWhileBusy(name, std::move(bytes));
 }
 
 QCoro::Task<> StorageTransfers::exportOpenPng(QByteArray png)
@@ -222,7 +229,8 @@ QCoro::Task<> StorageTransfers::exportOpenPng(QByteArray png)
     const std::optional<StorageBrowser::OpenFile> &open = m_browser.openFile();
     if (!open)
         co_return;
-    co_await saveWhileBusy(stripExtension(open->name) + QStringLiteral(".png"), std::move(png));
+    const QString name = stripExtension(open->name) + QStringLiteral(".png");
+    co_await saveWhileBusy(name, std::move(png));
 }
 
 QCoro::Task<> StorageTransfers::saveWhileBusy(QString name, QByteArray bytes)
@@ -268,7 +276,8 @@ QCoro::Task<std::optional<StorageTransfers::CopyTarget>> StorageTransfers::pickT
     }
     std::optional<int> chosen;
     try {
-        chosen = co_await m_chooser(title, options, translate(QStringLiteral("storage.copy")));
+        const QString button = translate(QStringLiteral("storage.copy"));
+        chosen = co_await m_chooser(title, options, button);
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());
         co_return std::nullopt;
@@ -345,7 +354,8 @@ QCoro::Task<> StorageTransfers::saveProjectToPc(QString sourceId, QString projec
 
 QCoro::Task<std::optional<int>> StorageTransfers::saveAllProjects(QString sourceId)
 {
-    const std::optional<CopyTarget> target = co_await pickTargetFolder(translate(QStringLiteral("storage.saveAllTitle")));
+    const QString title = translate(QStringLiteral("storage.saveAllTitle"));
+    const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
     if (!target)
         co_return std::nullopt;
     const std::shared_ptr<StorageSource> source = m_browser.sourceOf(sourceId);
