@@ -3,6 +3,7 @@ import Velmora.Storage
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "exportmenu.js" as ExportMenu
 
 // The selected section's files: the toolbar, the sortable headings, and a row per
 // file with its tick box (writable sources), name, records (points), time, size and
@@ -90,11 +91,9 @@ ColumnLayout {
         const shown = FileActions.menuOf(section, names, active)
         const n = names.length
         const many = shown.exportMany
-            ? Storage.exportMenu({ sourceId: selection.sourceId, prj: selection.project, kind: selection.kind,
-                                   names: names, count: n, book: I18n.t("storage.selXlsx", { n: n }),
-                                   files: I18n.t("storage.selXlsxFiles", { n: n }) })
-                  .map(item => ({ label: item.label, icon: "download", disabled: !item.enabled,
-                                  action: () => Storage.exportXlsxNotifyQml(item.request) }))
+            ? ExportMenu.items(Storage, { sourceId: selection.sourceId, prj: selection.project, kind: selection.kind,
+                                          names: names, count: n, book: I18n.t("storage.selXlsx", { n: n }),
+                                          files: I18n.t("storage.selXlsxFiles", { n: n }) })
             : []
         return [
             { label: I18n.t("storage.openFile"), icon: "file", action: () => Storage.openFileQml(clicked) },

@@ -2,6 +2,7 @@ import Velmora.Shell
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "exportmenu.js" as ExportMenu
 
 // The storage tree: every source with its projects, each project with its points,
 // A-scan and B-scan sections. Rows carry their tools and an Actions menu.
@@ -60,10 +61,8 @@ Flickable {
 
     // The store's two export items as menu items.
     function exportItems(source, project, kind, count, bookKey, filesKey) {
-        return Storage.exportMenu({ sourceId: source.id, prj: project.name, kind: kind, count: count,
-                                    book: I18n.t(bookKey), files: I18n.t(filesKey) })
-            .map(item => ({ label: item.label, icon: "download", disabled: !item.enabled,
-                            action: () => Storage.exportXlsxNotifyQml(item.request) }))
+        return ExportMenu.items(Storage, { sourceId: source.id, prj: project.name, kind: kind, count: count,
+                                           book: I18n.t(bookKey), files: I18n.t(filesKey) })
     }
 
     function sourceMenu(source) {
