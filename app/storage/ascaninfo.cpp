@@ -20,7 +20,7 @@ QVariantMap AScanInfo::main() const
         return {};
     const QString value = m_scan->thickness > 0
         ? thicknessText(m_scan->thickness) + u' ' + translate(QStringLiteral("unit.mm"))
-        : QStringLiteral("—");
+        : kAbsentText;
     return infoEntry(translate(QStringLiteral("ascan.thickness")), value);
 }
 
@@ -39,7 +39,7 @@ QVariantList AScanInfo::primary() const
     if (!m_scan)
         return {};
     return {infoEntry(translate(QStringLiteral("metr.col.speed")),
-                      QString::number(m_scan->speed) + u' ' + translate(QStringLiteral("unit.ms"))),
+                      speedText(m_scan->speed)),
             infoEntry(translate(QStringLiteral("metr.col.mode")), modeText(m_scan->modeRaw))};
 }
 

@@ -4,12 +4,6 @@
 #include "format.h"
 #include "localization.h"
 
-namespace {
-
-const QString kAbsent = QStringLiteral("—");
-
-} // namespace
-
 void BScanInfo::parse(const QByteArray &bytes)
 {
     m_scan = parseBScan(bytes);
@@ -33,7 +27,7 @@ QVariantList BScanInfo::warnings() const
 
 QVariantList BScanInfo::primary() const
 {
-    const QString speed = m_scan.speed ? QString::number(*m_scan.speed) + u' ' + translate(QStringLiteral("unit.ms")) : kAbsent;
+    const QString speed = m_scan.speed ? speedText(*m_scan.speed) : kAbsentText;
     return {infoEntry(translate(QStringLiteral("metr.col.speed")), speed),
             infoEntry(translate(QStringLiteral("metr.col.mode")), modeText(m_scan.modeRaw))};
 }
@@ -42,9 +36,9 @@ QVariantList BScanInfo::secondary() const
 {
     const QVariantMap probe = m_scan.probe
         ? infoEntry(translate(QStringLiteral("metr.col.probe")), probeText(*m_scan.probe), probeNote(*m_scan.probe))
-        : infoEntry(translate(QStringLiteral("metr.col.probe")), kAbsent);
+        : infoEntry(translate(QStringLiteral("metr.col.probe")), kAbsentText);
     const QString date = m_scan.date
         ? (formatDate(*m_scan.date) + u' ' + m_scan.time.value_or(QString())).trimmed()
-        : kAbsent;
+        : kAbsentText;
     return {probe, infoEntry(translate(QStringLiteral("metr.col.date")), date)};
 }

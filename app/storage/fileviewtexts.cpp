@@ -1,11 +1,17 @@
 #include "fileviewtexts.h"
 
 #include "format.h"
+#include "localization.h"
 #include "measurementtables.h"
 
 QString thicknessText(double hundredths)
 {
     return formatFixed(hundredths / 100, 2);
+}
+
+QString speedText(int speed)
+{
+    return QString::number(speed) + u' ' + translate(QStringLiteral("unit.ms"));
 }
 
 QString probeText(int id)

@@ -13,6 +13,12 @@
 // Hundredths of a millimetre as millimetres with two decimals ("10.05").
 QString thicknessText(double hundredths);
 
+// A velocity with its unit ("5920 m/s").
+QString speedText(int speed);
+
+// What an information entry shows for a value the file lacks.
+inline const QString kAbsentText = QStringLiteral("—");
+
 // The probe type's name, else its id.
 QString probeText(int id);
 
