@@ -245,6 +245,8 @@ QCoro::Task<bool> FirmwareServer::receive(QUrl url, std::function<bool(const QBy
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Cache-Control", "no-cache");
+    // Asked for as they are, bodies are never unpacked: a packed bomb stays small.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(kTransferTimeoutMs);
     if (m_ssl)
         request.setSslConfiguration(*m_ssl);

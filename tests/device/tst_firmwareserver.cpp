@@ -20,7 +20,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <functional>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +165,78 @@ private:
     qint64 m_piecesSent = 0;
 };
 
+// A plain HTTP server on a thread of its own that answers one request with an
+// endless chunked body, as fast as the client takes it, as a remote server would:
+// without waiting for the test's event loop. It starts once released, when the
+// client has set its request up.
+class FloodServer
+{
+public:
+    FloodServer()
+        : m_listener(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(m_listener, 1) != 0
+            || getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("FloodServer: cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { flood(); });
+    }
+
+    ~FloodServer()
+    {
+        release();
+        shutdown(m_listener, SHUT_RDWR); // ends a waiting accept()
+        m_thread.join();
+        close(m_listener);
+    }
+
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_go.set_value();
+    }
+
+private:
+    void flood()
+    {
+        m_go.get_future().wait();
+        const int client = accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        if (recv(client, request, sizeof request, 0) > 0 && sendAll(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) {
+            const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+            while (sendAll(client, chunk)) {
+            }
+        }
+        close(client);
+    }
+
+    // False once the client is gone.
+    static bool sendAll(int socket, const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t written = send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (written <= 0)
+                return false;
+            sent += written;
+        }
+        return true;
+    }
+
+    int m_listener;
+    quint16 m_port = 0;
+    std::promise<void> m_go;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
 QByteArray manifestBody(const QString &device, const QJsonArray &versions)
 {
     return QJsonDocument(QJsonObject{{"device", device}, {"versions", versions}}).toJson();
@@ -280,9 +358,10 @@ private slots:
                                        << "manifest_too_large" << tooLarge;
         QTest::newRow("endless list") << Answer{200, QByteArray(65536, ' '), {}, -1, Flow::Endless} << "manifest_too_large"
                                       << tooLarge;
-        const QString unreadable = QStringLiteral("The firmware server's answer was cut off or cannot be read.");
+        // Nothing is unpacked: the packed bytes are no list.
         QTest::newRow("deflate bomb") << Answer{200, deflateBomb(64 << 20), "Content-Encoding: deflate\r\n", -1}
-                                      << "bad_reply" << unreadable;
+                                      << "bad_manifest" << "The version list on the server is damaged.";
+        const QString unreadable = QStringLiteral("The firmware server's answer was cut off or cannot be read.");
         QTest::newRow("not HTTP") << Answer{200, QByteArray("SSH-2.0-OpenSSH_9.2\r\n\0\x01\x02\xff", 25), {}, -1, Flow::Raw}
                                   << "bad_reply" << unreadable;
         QTest::newRow("garbled status line") << Answer{200, "HTTP/1.1 2x0 ?\r\nContent-Length: -5\r\n\r\n{}", {}, -1, Flow::Raw}
@@ -426,8 +505,9 @@ private slots:
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("failure");
         QTest::newRow("endless body") << Answer{200, QByteArray(65536, 'a'), {}, -1, Flow::Endless} << "size:> 200003";
-        QTest::newRow("deflate bomb") << Answer{200, deflateBomb(64 << 20), "Content-Encoding: deflate\r\n", -1}
-                                      << "bad_reply";
+        const QByteArray bomb = deflateBomb(64 << 20);
+        QTest::newRow("deflate bomb") << Answer{200, bomb, "Content-Encoding: deflate\r\n", -1}
+                                      << "size:" + QString::number(bomb.size());
         QTest::newRow("not HTTP") << Answer{200, "\x16\x03\x01 garbage\r\n\r\n", {}, -1, Flow::Raw} << "bad_reply";
     }
 
@@ -439,6 +519,40 @@ private slots:
         const FirmwareVersion version = listed(versionEntry("2.0", image.size(), image));
         QCOMPARE_LT(peakMemoryGrowth([&] { QTEST(failureOf(m_client->downloadImage(version, [](qint64, qint64) {})), "failure"); }),
                     32 << 20);
+    }
+
+    // A server that sends faster than the client takes fills no memory: the client
+    // reads through a bounded buffer and stops at its cap.
+    void floodHeldToTheCap_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("list") << false << "manifest_too_large";
+        QTest::newRow("image") << true << "size:> 1048576";
+    }
+
+    void floodHeldToTheCap()
+    {
+        QFETCH(bool, image);
+        FloodServer flood;
+        const auto client = makeClient(flood.base());
+        QString failure;
+        const qint64 growth = peakMemoryGrowth([&] {
+            if (image) {
+                FirmwareVersion version = listed(versionEntry("2.0", FirmwareServer::kMaxImageBytes, "x"));
+                version.url = flood.base().resolved(QUrl("2.0.fwud"));
+                auto download = client->downloadImage(version, [](qint64, qint64) {});
+                flood.release();
+                failure = failureOf(std::move(download));
+            } else {
+                auto check = client->check(kModel, true);
+                flood.release();
+                awaitTask(std::move(check));
+                failure = client->current(kModel)->errorKind;
+            }
+        });
+        QCOMPARE_LT(growth, 32 << 20);
+        QTEST(failure, "failure");
     }
 
     // A listed image that the gauge could not take, or at an address no server has,
