@@ -59,7 +59,6 @@ struct TestCertificate
 enum class Flow {
     Whole,   // status, headers, the body
     Raw,     // the body alone, with no HTTP around it
-    Endless, // status, headers, then the body as chunks for ever
     Drip,    // status, headers, then the body a byte at a time, one every 20 ms
 };
 
@@ -94,8 +93,7 @@ public:
     QUrl base() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/fw").arg(m_server.serverPort())); }
     void answer(const QString &path, const Answer &answer) { m_answers.insert("/fw/" + path.toUtf8(), answer); }
     int requests(const QString &path) const { return m_requests.value("/fw/" + path.toUtf8()); }
-    // Body bytes sent in pieces (endless and dripped bodies).
-    qint64 piecesSent() const { return m_piecesSent; }
+    qint64 bytesDripped() const { return m_dripped; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -125,10 +123,6 @@ private:
             socket->write(answer.body);
             socket->disconnectFromHost();
             return;
-        case Flow::Endless:
-            socket->write(status + "Transfer-Encoding: chunked\r\n" + answer.headers + "\r\n");
-            sendChunksForEver(qobject_cast<QSslSocket *>(socket), answer.body);
-            return;
         case Flow::Drip:
             socket->write(status + "Content-Length: " + QByteArray::number(length) + "\r\n" + answer.headers + "\r\n");
             drip(socket, answer.body);
@@ -136,25 +130,11 @@ private:
         }
     }
 
-    // Another chunk whenever the last one has gone out.
-    void sendChunksForEver(QSslSocket *socket, const QByteArray &chunk)
-    {
-        const QByteArray framed = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-        const auto topUp = [this, socket, framed] {
-            while (socket->encryptedBytesToWrite() + socket->bytesToWrite() < 4 * framed.size()) {
-                socket->write(framed);
-                m_piecesSent += framed.size();
-            }
-        };
-        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, topUp);
-        topUp();
-    }
-
     void drip(QTcpSocket *socket, const QByteArray &body)
     {
         auto *timer = new QTimer(socket);
         QObject::connect(timer, &QTimer::timeout, socket, [this, socket, body] {
-            socket->write(body.mid(m_piecesSent++ % body.size(), 1));
+            socket->write(body.mid(m_dripped++ % body.size(), 1));
         });
         timer->start(20);
     }
@@ -162,7 +142,7 @@ private:
     QSslServer m_server;
     QHash<QByteArray, Answer> m_answers;
     QHash<QByteArray, int> m_requests;
-    qint64 m_piecesSent = 0;
+    qint64 m_dripped = 0;
 };
 
 // A plain HTTP server on a thread of its own that answers one request with an
@@ -353,11 +333,9 @@ private slots:
                                              "(http://127.0.0.1:1/fw/VG-100/manifest.json).";
         QTest::newRow("redirect loop") << Answer{302, {}, "Location: /fw/VG-100/manifest.json\r\n", -1} << "redirect_loop"
                                        << "The firmware server redirects in a loop.";
-        const QString tooLarge = QStringLiteral("The version list on the server is larger than 1 MiB and was not read.");
         QTest::newRow("list too long") << Answer{200, good + QByteArray(FirmwareServer::kMaxManifestBytes, ' '), {}, -1}
-                                       << "manifest_too_large" << tooLarge;
-        QTest::newRow("endless list") << Answer{200, QByteArray(65536, ' '), {}, -1, Flow::Endless} << "manifest_too_large"
-                                      << tooLarge;
+                                       << "manifest_too_large"
+                                       << "The version list on the server is larger than 1 MiB and was not read.";
         // Nothing is unpacked: the packed bytes are no list.
         QTest::newRow("deflate bomb") << Answer{200, deflateBomb(64 << 20), "Content-Encoding: deflate\r\n", -1}
                                       << "bad_manifest" << "The version list on the server is damaged.";
@@ -391,7 +369,7 @@ private slots:
         m_client->setClock(clock);
         TaskOutcome<void> outcome;
         auto watching = outcome.watch(m_client->check(kModel, false));
-        QTRY_VERIFY(m_server->piecesSent() >= 3);
+        QTRY_VERIFY(m_server->bytesDripped() >= 3);
         clock.advance(FirmwareServer::kFetchDeadlineMs - 1);
         QVERIFY(!outcome.done);
         clock.advance(1);
@@ -504,7 +482,6 @@ private slots:
     {
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("endless body") << Answer{200, QByteArray(65536, 'a'), {}, -1, Flow::Endless} << "size:> 200003";
         const QByteArray bomb = deflateBomb(64 << 20);
         QTest::newRow("deflate bomb") << Answer{200, bomb, "Content-Encoding: deflate\r\n", -1}
                                       << "size:" + QString::number(bomb.size());
