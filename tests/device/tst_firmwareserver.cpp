@@ -3,6 +3,7 @@
 #include "fwservererror.h"
 #include "keyvaluestore.h"
 #include "localization.h"
+#include "peakmemory.h"
 #include "taskoutcome.h"
 #include "virtualclock.h"
 
@@ -236,28 +237,6 @@ QByteArray deflateBomb(qint64 size)
     return qCompress(QByteArray(size, '\0'), 9).mid(4); // without qCompress's length prefix
 }
 
-qint64 statusValue(const QByteArray &name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-// Bytes by which the process's peak memory rose while `run` ran.
-qint64 peakMemoryGrowth(const std::function<void()> &run)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs")); // "5" starts the peak afresh
-    if (clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        clear.write("5");
-    const qint64 before = statusValue("VmRSS");
-    run();
-    return statusValue("VmHWM") - before;
-}
-
 // "kind" or "kind:detail" of what `task` throws, empty when it does not.
 template<typename T>
 QString failureOf(QCoro::Task<T> task)
@@ -478,6 +457,7 @@ private slots:
         QCOMPARE(reports.last(), std::pair(qint64(image.size()), qint64(image.size())));
     }
 
+    // A download from a hostile server ends with its own failure, holding little.
     void hostileDownload_data()
     {
         QTest::addColumn<Answer>("answer");
@@ -532,8 +512,8 @@ private slots:
         QTEST(failure, "failure");
     }
 
-    // A listed image that the gauge could not take, or at an address no server has,
-    // is refused before anything is fetched.
+    // A listed image that the gauge could not take, or at an address that is not a
+    // server's, is refused before anything is fetched.
     void refusedImages_data()
     {
         QTest::addColumn<QString>("url");

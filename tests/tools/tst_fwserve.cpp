@@ -1,16 +1,16 @@
 #include "awaittask.h"
 #include "fileserver.h"
 #include "firmwareserver.h"
+#include "peakmemory.h"
 #include "virtualclock.h"
 
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,26 +56,6 @@ QByteArray exchange(quint16 port, const QByteArray &request)
     const std::unique_ptr<QTcpSocket> client = connectedClient(port);
     client->write(request);
     return readToEnd(*client);
-}
-
-qint64 statusValue(const QByteArray &name)
-{
-    for (const QByteArray &line : readFile(QStringLiteral("/proc/self/status")).split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-// Bytes by which the process's peak memory rose while `run` ran.
-qint64 peakMemoryGrowth(const std::function<void()> &run)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs")); // "5" starts the peak afresh
-    if (clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        clear.write("5");
-    const qint64 before = statusValue("VmRSS");
-    run();
-    return statusValue("VmHWM") - before;
 }
 
 } // namespace
