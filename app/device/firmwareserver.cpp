@@ -14,8 +14,11 @@
 namespace {
 
 const QString kCacheKey = QStringLiteral("vlm.fwManifest");
-// A request that gets nothing for this long is given up as offline.
+// A request that gets nothing for this long is given up.
 constexpr int kTransferTimeoutMs = 30000;
+// What the network layer may hold of a body before it is taken: without a bound it
+// reads ahead as fast as the server sends.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 bool isLoopback(const QString &host)
 {
@@ -32,16 +35,37 @@ int statusOf(const QNetworkReply &reply)
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// The kinds of a finished request that failed.
+// The kinds of a finished request that failed: what went wrong where the reply
+// tells, otherwise offline.
 void throwIfFailed(const QNetworkReply &reply)
 {
+    switch (reply.error()) {
+    case QNetworkReply::TooManyRedirectsError:
+        throw FwServerError(QStringLiteral("redirect_loop"));
+    case QNetworkReply::InsecureRedirectError:
+        throw FwServerError(QStringLiteral("insecure_redirect"), QString::fromLatin1(reply.rawHeader("Location")));
+    default:
+        break;
+    }
     const int status = statusOf(reply);
     if (status == 404)
         throw FwServerError(QStringLiteral("not_found"));
     if (status != 0 && !isSuccess(status))
         throw FwServerError(QStringLiteral("http"), QString::number(status));
-    if (reply.error() != QNetworkReply::NoError)
+    switch (reply.error()) {
+    case QNetworkReply::NoError:
+        return;
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        throw FwServerError(QStringLiteral("timeout"));
+    case QNetworkReply::RemoteHostClosedError: // before a whole answer
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::UnknownContentError:
+        throw FwServerError(QStringLiteral("bad_reply"));
+    default:
         throw FwServerError(QStringLiteral("offline"), reply.errorString());
+    }
 }
 
 QJsonObject entryToJson(const FirmwareServer::Entry &entry)
@@ -95,12 +119,17 @@ FirmwareServer::FirmwareServer(QUrl base, KeyValueStore *store, QNetworkAccessMa
 std::optional<QUrl> FirmwareServer::parseAddress(const QString &text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || !isFetchable(url))
         return std::nullopt;
+    return url;
+}
+
+bool FirmwareServer::isFetchable(const QUrl &url)
+{
+    if (url.host().isEmpty())
+        return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host())))
-        return url;
-    return std::nullopt;
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host()));
 }
 
 QUrl FirmwareServer::configuredAddress(const KeyValueStore *store, const std::optional<QUrl> &option)
@@ -152,7 +181,7 @@ QCoro::Task<> FirmwareServer::check(QString model, bool force)
             return body.size() <= kMaxManifestBytes;
         }, nullptr);
         if (!whole)
-            throw FwServerError(QStringLiteral("bad_manifest"));
+            throw FwServerError(QStringLiteral("manifest_too_large"));
         entry.manifest = parseManifestBody(body, model, url);
     } catch (const FwServerError &error) {
         entry.errorKind = error.kind();
@@ -173,6 +202,10 @@ QCoro::Task<> FirmwareServer::check(QString model, bool force)
 QCoro::Task<std::optional<QByteArray>> FirmwareServer::downloadImage(FirmwareVersion version,
                                                                      std::function<void(qint64, qint64)> progress)
 {
+    if (!isFetchable(version.url))
+        throw FwServerError(QStringLiteral("bad_url"), version.url.toDisplayString());
+    if (version.size > kMaxImageBytes)
+        throw FwServerError(QStringLiteral("image_too_large"), QString::number(version.size));
     QByteArray image;
     m_downloadCancelled = false;
     try {
@@ -212,17 +245,27 @@ QCoro::Task<bool> FirmwareServer::receive(QUrl url, std::function<bool(const QBy
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Cache-Control", "no-cache");
+    // Asked for as they are, bodies are never unpacked: a packed bomb stays small.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(kTransferTimeoutMs);
-    request.setSslConfiguration(m_ssl);
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network.get(request),
                                                                           [](QNetworkReply *r) { r->deleteLater(); });
+    reply->setReadBufferSize(kReadBufferBytes);
     if (running)
         *running = reply.get();
+    // The transfer timeout restarts with every byte; a drip must end too.
+    ClockTimer deadline(*m_clock);
+    deadline.start(kFetchDeadlineMs, [&reply] { reply->abort(); });
 
     bool stopped = false;
     const auto drain = [&] {
+        // An aborted reply is closed: nothing is left to read.
+        if (stopped || !reply->isOpen())
+            return;
         const QByteArray piece = reply->readAll();
-        if (stopped || piece.isEmpty() || !isSuccess(statusOf(*reply)))
+        if (piece.isEmpty() || !isSuccess(statusOf(*reply)))
             return;
         if (!take(piece)) {
             stopped = true;

@@ -31,9 +31,11 @@ QString FwServerError::name() const
 QString fwServerErrorText(const QString &kind, const QString &detail, const QString &model)
 {
     static const QStringList withText = {
-        QStringLiteral("not_configured"), QStringLiteral("offline"), QStringLiteral("not_found"),
-        QStringLiteral("http"), QStringLiteral("bad_manifest"), QStringLiteral("wrong_device"),
-        QStringLiteral("size"), QStringLiteral("sha256"),
+        QStringLiteral("not_configured"), QStringLiteral("offline"), QStringLiteral("timeout"),
+        QStringLiteral("bad_reply"), QStringLiteral("redirect_loop"), QStringLiteral("insecure_redirect"),
+        QStringLiteral("not_found"), QStringLiteral("http"), QStringLiteral("bad_manifest"),
+        QStringLiteral("manifest_too_large"), QStringLiteral("wrong_device"), QStringLiteral("bad_url"),
+        QStringLiteral("image_too_large"), QStringLiteral("size"), QStringLiteral("sha256"),
     };
     if (!withText.contains(kind))
         return detail.isEmpty() ? kind : detail;

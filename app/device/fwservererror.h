@@ -9,8 +9,10 @@
 class FwServerError : public AppError
 {
 public:
-    // Kinds: not_configured, offline, not_found, http, bad_manifest, wrong_device,
-    // size, sha256; a cached failure of another sort has the kind "other".
+    // Kinds: not_configured, offline, timeout, bad_reply, redirect_loop,
+    // insecure_redirect, not_found, http, bad_manifest, manifest_too_large,
+    // wrong_device, bad_url, image_too_large, size, sha256; a cached failure of
+    // another sort has the kind "other".
     explicit FwServerError(QString kind, QString detail = {});
 
     QString name() const override;

@@ -3,18 +3,31 @@
 #include "fwservererror.h"
 #include "keyvaluestore.h"
 #include "localization.h"
+#include "peakmemory.h"
+#include "taskoutcome.h"
+#include "virtualclock.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <functional>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +56,13 @@ struct TestCertificate
     }
 };
 
+// How the server sends an answer.
+enum class Flow {
+    Whole,   // status, headers, the body
+    Raw,     // the body alone, with no HTTP around it
+    Drip,    // status, headers, then the body a byte at a time, one every 20 ms
+};
+
 // What the server answers for a path: the status and body, and optionally other
 // headers and a body longer than it sends (the connection then stays open).
 struct Answer
@@ -51,6 +71,7 @@ struct Answer
     QByteArray body;
     QByteArray headers;
     qint64 announced = -1; // Content-Length when it differs from the body's
+    Flow flow = Flow::Whole;
 };
 
 // An HTTPS server on loopback with canned answers, counting the requests per path.
@@ -73,6 +94,7 @@ public:
     QUrl base() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/fw").arg(m_server.serverPort())); }
     void answer(const QString &path, const Answer &answer) { m_answers.insert("/fw/" + path.toUtf8(), answer); }
     int requests(const QString &path) const { return m_requests.value("/fw/" + path.toUtf8()); }
+    qint64 bytesDripped() const { return m_dripped; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -83,18 +105,117 @@ private:
                 return;
             const QByteArray path = socket->readLine().split(' ').value(1);
             ++m_requests[path];
-            const Answer answer = m_answers.value(path, Answer{404, "missing", {}, -1});
-            const qint64 length = answer.announced >= 0 ? answer.announced : answer.body.size();
-            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: "
-                          + QByteArray::number(length) + "\r\n" + answer.headers + "\r\n" + answer.body);
+            send(socket, m_answers.value(path, Answer{404, "missing", {}, -1}));
+        });
+    }
+
+    void send(QTcpSocket *socket, const Answer &answer)
+    {
+        const QByteArray status = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+        const qint64 length = answer.announced >= 0 ? answer.announced : answer.body.size();
+        switch (answer.flow) {
+        case Flow::Whole:
+            socket->write(status + "Content-Length: " + QByteArray::number(length) + "\r\n" + answer.headers + "\r\n"
+                          + answer.body);
             if (length == answer.body.size())
                 socket->disconnectFromHost();
+            return;
+        case Flow::Raw:
+            socket->write(answer.body);
+            socket->disconnectFromHost();
+            return;
+        case Flow::Drip:
+            socket->write(status + "Content-Length: " + QByteArray::number(length) + "\r\n" + answer.headers + "\r\n");
+            drip(socket, answer.body);
+            return;
+        }
+    }
+
+    void drip(QTcpSocket *socket, const QByteArray &body)
+    {
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, body] {
+            socket->write(body.mid(m_dripped++ % body.size(), 1));
         });
+        timer->start(20);
     }
 
     QSslServer m_server;
     QHash<QByteArray, Answer> m_answers;
     QHash<QByteArray, int> m_requests;
+    qint64 m_dripped = 0;
+};
+
+// A plain HTTP server on a thread of its own that answers one request with an
+// endless chunked body, as fast as the client takes it, as a remote server would:
+// without waiting for the test's event loop. It starts once released, when the
+// client has set its request up.
+class FloodServer
+{
+public:
+    FloodServer()
+        : m_listener(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(m_listener, 1) != 0
+            || getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("FloodServer: cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { flood(); });
+    }
+
+    ~FloodServer()
+    {
+        release();
+        shutdown(m_listener, SHUT_RDWR); // ends a waiting accept()
+        m_thread.join();
+        close(m_listener);
+    }
+
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_go.set_value();
+    }
+
+private:
+    void flood()
+    {
+        m_go.get_future().wait();
+        const int client = accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        if (recv(client, request, sizeof request, 0) > 0 && sendAll(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) {
+            const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+            while (sendAll(client, chunk)) {
+            }
+        }
+        close(client);
+    }
+
+    // False once the client is gone.
+    static bool sendAll(int socket, const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t written = send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (written <= 0)
+                return false;
+            sent += written;
+        }
+        return true;
+    }
+
+    int m_listener;
+    quint16 m_port = 0;
+    std::promise<void> m_go;
+    bool m_released = false;
+    std::thread m_thread;
 };
 
 QByteArray manifestBody(const QString &device, const QJsonArray &versions)
@@ -108,6 +229,12 @@ QJsonObject versionEntry(const QString &version, qint64 size, const QByteArray &
             {"url", "img/" + version + ".fwud"},
             {"size", double(size)},
             {"sha256", QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex())}};
+}
+
+// A body of zeros that deflates to `size` bytes from a few thousand.
+QByteArray deflateBomb(qint64 size)
+{
+    return qCompress(QByteArray(size, '\0'), 9).mid(4); // without qCompress's length prefix
 }
 
 // "kind" or "kind:detail" of what `task` throws, empty when it does not.
@@ -147,6 +274,8 @@ private slots:
         m_store = std::make_unique<KeyValueStore>(m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".ini"));
         m_now = 1'800'000'000'000;
         m_client = makeClient(m_server->base());
+        // A read after the transfer was stopped.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
     }
 
     void goodList()
@@ -178,21 +307,53 @@ private slots:
         QTest::newRow("wrong device") << Answer{200, manifestBody("VG-200", {versionEntry("1.0", 1, "x")}), {}, -1}
                                       << "wrong_device:VG-200" << "The list on the server is for another model (VG-200).";
         QTest::newRow("redirect to http") << Answer{302, {}, "Location: http://127.0.0.1:1/fw/VG-100/manifest.json\r\n", -1}
-                                          << "http:302" << "The firmware server returned error 302.";
+                                          << "insecure_redirect:http://127.0.0.1:1/fw/VG-100/manifest.json"
+                                          << "The firmware server redirected to an address that is not allowed "
+                                             "(http://127.0.0.1:1/fw/VG-100/manifest.json).";
+        QTest::newRow("redirect loop") << Answer{302, {}, "Location: /fw/VG-100/manifest.json\r\n", -1} << "redirect_loop"
+                                       << "The firmware server redirects in a loop.";
         QTest::newRow("list too long") << Answer{200, good + QByteArray(FirmwareServer::kMaxManifestBytes, ' '), {}, -1}
-                                       << "bad_manifest" << "The version list on the server is damaged.";
+                                       << "manifest_too_large"
+                                       << "The version list on the server is larger than 1 MiB and was not read.";
+        // Nothing is unpacked: the packed bytes are no list.
+        QTest::newRow("deflate bomb") << Answer{200, deflateBomb(64 << 20), "Content-Encoding: deflate\r\n", -1}
+                                      << "bad_manifest" << "The version list on the server is damaged.";
+        const QString unreadable = QStringLiteral("The firmware server's answer was cut off or cannot be read.");
+        QTest::newRow("not HTTP") << Answer{200, QByteArray("SSH-2.0-OpenSSH_9.2\r\n\0\x01\x02\xff", 25), {}, -1, Flow::Raw}
+                                  << "bad_reply" << unreadable;
+        QTest::newRow("garbled status line") << Answer{200, "HTTP/1.1 2x0 ?\r\nContent-Length: -5\r\n\r\n{}", {}, -1, Flow::Raw}
+                                             << "bad_reply" << unreadable;
     }
 
+    // Whatever the server sends, the answer ends with its own text, and the client
+    // holds no more of it than the list's cap.
     void failedCheck()
     {
         QFETCH(Answer, answer);
         QFETCH(QString, kind);
         m_server->answer("VG-100/manifest.json", answer);
-        awaitTask(m_client->check(kModel, false));
+        QCOMPARE_LT(peakMemoryGrowth([this] { awaitTask(m_client->check(kModel, false)); }), 32 << 20);
         const std::optional<FirmwareServer::Entry> entry = m_client->current(kModel);
         QVERIFY(entry && !entry->manifest);
         QCOMPARE(entry->errorKind + (entry->errorDetail.isEmpty() ? QString() : ":" + entry->errorDetail), kind);
         QTEST(fwServerErrorText(entry->errorKind, entry->errorDetail, kModel), "text");
+    }
+
+    // A body that drips never ends by itself (each byte restarts the transfer
+    // timeout): the fetch's deadline, in virtual time, ends it.
+    void drippingListTimesOut()
+    {
+        m_server->answer("VG-100/manifest.json", {200, "{\"device\": ", {}, 1 << 20, Flow::Drip});
+        VirtualClock clock;
+        m_client->setClock(clock);
+        TaskOutcome<void> outcome;
+        auto watching = outcome.watch(m_client->check(kModel, false));
+        QTRY_VERIFY(m_server->bytesDripped() >= 3);
+        clock.advance(FirmwareServer::kFetchDeadlineMs - 1);
+        QVERIFY(!outcome.done);
+        clock.advance(1);
+        QTRY_VERIFY(outcome.done);
+        QCOMPARE(m_client->current(kModel)->errorKind, "timeout");
     }
 
     void unreachable_data()
@@ -284,9 +445,7 @@ private slots:
         QFETCH(QString, failure);
         const QByteArray image = QByteArray(200000, 'a') + "end";
         m_server->answer("img/2.0.fwud", {200, body, {}, -1});
-        FirmwareVersion version = parseManifest(QJsonObject{{"device", kModel}, {"versions", QJsonArray{versionEntry("2.0", image.size(), image)}}},
-                                                kModel, m_server->base().resolved(QUrl("fw/manifest.json")))
-                                      .versions.first();
+        const FirmwareVersion version = listed(versionEntry("2.0", image.size(), image));
         QList<std::pair<qint64, qint64>> reports;
         auto task = m_client->downloadImage(version, [&](qint64 received, qint64 size) { reports.append({received, size}); });
         if (!failure.isEmpty()) {
@@ -296,6 +455,102 @@ private slots:
         QCOMPARE(awaitTask(std::move(task)), image);
         QVERIFY(!reports.isEmpty());
         QCOMPARE(reports.last(), std::pair(qint64(image.size()), qint64(image.size())));
+    }
+
+    // A download from a hostile server ends with its own failure, holding little.
+    void hostileDownload_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("failure");
+        const QByteArray bomb = deflateBomb(64 << 20);
+        QTest::newRow("deflate bomb") << Answer{200, bomb, "Content-Encoding: deflate\r\n", -1}
+                                      << "size:" + QString::number(bomb.size());
+        QTest::newRow("not HTTP") << Answer{200, "\x16\x03\x01 garbage\r\n\r\n", {}, -1, Flow::Raw} << "bad_reply";
+    }
+
+    void hostileDownload()
+    {
+        QFETCH(Answer, answer);
+        m_server->answer("img/2.0.fwud", answer);
+        const QByteArray image = QByteArray(200000, 'a') + "end";
+        const FirmwareVersion version = listed(versionEntry("2.0", image.size(), image));
+        QCOMPARE_LT(peakMemoryGrowth([&] { QTEST(failureOf(m_client->downloadImage(version, [](qint64, qint64) {})), "failure"); }),
+                    32 << 20);
+    }
+
+    // A server that sends faster than the client takes fills no memory: the client
+    // reads through a bounded buffer and stops at its cap.
+    void floodHeldToTheCap_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("list") << false << "manifest_too_large";
+        QTest::newRow("image") << true << "size:> 1048576";
+    }
+
+    void floodHeldToTheCap()
+    {
+        QFETCH(bool, image);
+        FloodServer flood;
+        const auto client = makeClient(flood.base());
+        QString failure;
+        const qint64 growth = peakMemoryGrowth([&] {
+            if (image) {
+                FirmwareVersion version = listed(versionEntry("2.0", FirmwareServer::kMaxImageBytes, "x"));
+                version.url = flood.base().resolved(QUrl("2.0.fwud"));
+                auto download = client->downloadImage(version, [](qint64, qint64) {});
+                flood.release();
+                failure = failureOf(std::move(download));
+            } else {
+                auto check = client->check(kModel, true);
+                flood.release();
+                awaitTask(std::move(check));
+                failure = client->current(kModel)->errorKind;
+            }
+        });
+        QCOMPARE_LT(growth, 32 << 20);
+        QTEST(failure, "failure");
+    }
+
+    // A listed image that the gauge could not take, or at an address that is not a
+    // server's, is refused before anything is fetched.
+    void refusedImages_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("text");
+        const QString allowedOnly = "; only https://, or http:// on this computer, is used.";
+        QTest::newRow("local file") << "file:///etc/hostname" << qint64(7) << "bad_url:file:///etc/hostname"
+                                    << "The version list points to an image at an address that is not allowed "
+                                       "(file:///etc/hostname)" + allowedOnly;
+        QTest::newRow("plain http elsewhere") << "http://fw.example/1.fwud" << qint64(7) << "bad_url:http://fw.example/1.fwud"
+                                              << "The version list points to an image at an address that is not allowed "
+                                                 "(http://fw.example/1.fwud)" + allowedOnly;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/1.fwud" << qint64(7) << "bad_url:ftp://127.0.0.1/1.fwud"
+                             << "The version list points to an image at an address that is not allowed "
+                                "(ftp://127.0.0.1/1.fwud)" + allowedOnly;
+        QTest::newRow("8 GiB") << "img/huge.fwud" << (qint64(8) << 30) << "image_too_large:8589934592"
+                               << "The image on the server (8589934592 bytes) is larger than the gauge's 1 MiB update "
+                                  "area and was not downloaded.";
+        QTest::newRow("one byte over the update area") << "img/huge.fwud" << FirmwareServer::kMaxImageBytes + 1
+                                                       << "image_too_large:1048577"
+                                                       << "The image on the server (1048577 bytes) is larger than the "
+                                                          "gauge's 1 MiB update area and was not downloaded.";
+    }
+
+    void refusedImages()
+    {
+        QFETCH(QString, url);
+        QFETCH(qint64, size);
+        QFETCH(QString, failure);
+        QJsonObject entry = versionEntry("2.0", size, "x");
+        entry.insert("url", url);
+        const FirmwareVersion version = listed(entry);
+        QCOMPARE(failureOf(m_client->downloadImage(version, [](qint64, qint64) {})), failure);
+        QCOMPARE(m_server->requests("img/huge.fwud"), 0);
+        const QString kind = failure.section(u':', 0, 0);
+        QTEST(fwServerErrorText(kind, failure.mid(kind.size() + 1), kModel), "text");
     }
 
     void downloadFailures()
@@ -353,6 +608,14 @@ private slots:
     }
 
 private:
+    // The version of `entry` as the server's list gives it.
+    FirmwareVersion listed(const QJsonObject &entry) const
+    {
+        return parseManifest(QJsonObject{{"device", kModel}, {"versions", QJsonArray{entry}}}, kModel,
+                             m_server->base().resolved(QUrl("fw/manifest.json")))
+            .versions.first();
+    }
+
     std::unique_ptr<FirmwareServer> makeClient(const QUrl &base, bool trusted = true)
     {
         auto client = std::make_unique<FirmwareServer>(base, m_store.get(), m_network, [this] { return m_now; });

@@ -40,6 +40,21 @@ private slots:
             QVERIFY2(lines.first().startsWith(QString::fromUtf8("BLE недоступний: ")), qPrintable(lines.first()));
     }
 
+    // The firmware server is asked only on demand: a start loads no TLS libraries.
+    void startLoadsNoTls()
+    {
+        QProcess velmora;
+        startHeadless(velmora, {"--demo"});
+        QVERIFY(velmora.waitForStarted());
+        QVERIFY(!velmora.waitForFinished(1500));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(velmora.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        velmora.terminate();
+        QVERIFY(velmora.waitForFinished(10000));
+        QVERIFY(!mapped.contains("libssl") && !mapped.contains("opensslbackend"));
+    }
+
     // Only https://, or http:// to this computer, is taken as the firmware server.
     void refusesPlainHttpFirmwareServer()
     {

@@ -1,5 +1,7 @@
 #include "fileserver.h"
 
+#include "httpconnection.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -13,22 +15,7 @@
 
 namespace {
 
-constexpr qint64 kMaxRequestLine = 8192;
 const QString kManifest = QStringLiteral("manifest.json");
-
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    default:
-        return "Bad Request";
-    }
-}
 
 QByteArray sha256Of(QFile &file)
 {
@@ -39,12 +26,13 @@ QByteArray sha256Of(QFile &file)
 
 } // namespace
 
-FileServer::FileServer(const QString &dir)
+FileServer::FileServer(const QString &dir, Clock &clock)
     : m_root(QDir(dir).canonicalPath())
+    , m_clock(clock)
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection())
-            serve(socket);
+            new HttpConnection(socket, m_clock, [this](const QByteArray &line) { return answer(line); });
     });
 }
 
@@ -57,34 +45,19 @@ FileServer::Answer FileServer::answer(const QByteArray &requestLine) const
 {
     const QList<QByteArray> parts = requestLine.trimmed().split(' ');
     if (parts.size() != 3 || !parts[1].startsWith('/'))
-        return {400, "bad request\n"};
-    if (parts[0] != "GET")
-        return {405, "GET only\n"};
+        return {400, "bad request\n", {}, {}};
+    if (parts[0] != "GET" && parts[0] != "HEAD")
+        return {405, "GET or HEAD only\n", {}, "Allow: GET, HEAD\r\n"};
     const QByteArray path = parts[1].left(parts[1].indexOf('?') < 0 ? parts[1].size() : parts[1].indexOf('?'));
     const QString file = fileFor(path);
-    QFile content(file);
-    if (QFileInfo(file).isFile() && content.open(QIODevice::ReadOnly))
-        return {200, content.readAll()};
+    if (const QFileInfo info(file); info.isFile() && info.isReadable())
+        return {200, {}, file, {}};
     const QStringList segments = QUrl::fromPercentEncoding(path).split(u'/', Qt::SkipEmptyParts);
     if (segments.size() == 2 && segments[1] == kManifest && !fileFor(path.left(path.lastIndexOf('/'))).isEmpty()) {
         if (const std::optional<QByteArray> manifest = generatedManifest(segments[0]))
-            return {200, *manifest};
+            return {200, *manifest, {}, {}};
     }
-    return {404, "not found\n"};
-}
-
-void FileServer::serve(QTcpSocket *socket) const
-{
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        if (!socket->canReadLine() && socket->bytesAvailable() < kMaxRequestLine)
-            return;
-        const Answer reply = answer(socket->readLine(kMaxRequestLine));
-        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status)
-                      + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-                      + "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n" + reply.body);
-        socket->disconnectFromHost();
-    });
+    return {404, "not found\n", {}, {}};
 }
 
 QString FileServer::fileFor(const QByteArray &urlPath) const
