@@ -18,8 +18,7 @@ QtTranslations::QtTranslations(Localization &localization, QString folder, QObje
 
 QtTranslations::~QtTranslations()
 {
-    if (m_translator)
-        QCoreApplication::removeTranslator(m_translator.get());
+    uninstall();
 }
 
 QString QtTranslations::defaultFolder()
@@ -27,12 +26,17 @@ QString QtTranslations::defaultFolder()
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
+void QtTranslations::uninstall()
+{
+    // The application may have ended first; its translators went with it.
+    if (m_translator && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_translator.get());
+    m_translator.reset();
+}
+
 void QtTranslations::load()
 {
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
-    }
+    uninstall();
     const QString language = m_localization.locale();
     if (language == QLatin1String("en"))
         return;

@@ -23,6 +23,7 @@ public:
 
 private:
     void load();
+    void uninstall();
 
     Localization &m_localization;
     QString m_folder;
