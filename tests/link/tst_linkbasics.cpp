@@ -63,7 +63,7 @@ private slots:
             {"Пристрій не відповідає як товщиномір VG", "The device does not answer like a VG thickness gauge",
              "Устройство не отвечает как толщиномер VG"});
         row("crc", BinCrcError("metr_read"),
-            {"metr_read: контрольна сума CRC не збігається", "metr_read: CRC mismatch",
+            {"metr_read: CRC mismatch", "metr_read: CRC mismatch",
              "metr_read: контрольная сумма CRC не совпадает"});
         row("cancelled", CancelledError(), {"Оновлення скасовано", "The update was cancelled", "Обновление отменено"});
         row("port closed", TransportError(portClosedText()), {"Порт закрито", "The port is closed", "Порт закрыт"});

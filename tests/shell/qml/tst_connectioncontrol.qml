@@ -157,7 +157,7 @@ Item {
         function test_bannerCloseClearsTheError() {
             const banner = createBanner({});
             verify(!banner.visible);
-            ConnectionMenu.scan(); // no Bluetooth here: an error
+            link.failConnecting("Port busy");
             tryVerify(() => banner.visible);
             compare(findChild(banner, "bannerText").text, I18n.t("conn.error", { message: Connection.error.message }));
             mouseClick(findChild(banner, "closeButton"));
