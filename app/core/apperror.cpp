@@ -6,6 +6,17 @@ AppError::AppError(QString message)
 {
 }
 
+AppError::AppError(LocalizedText text)
+    : m_text(std::move(text))
+    , m_what(m_text->text().toUtf8())
+{
+}
+
+QString AppError::message() const
+{
+    return m_text ? m_text->text() : m_message;
+}
+
 QString AppError::name() const
 {
     return QStringLiteral("AppError");

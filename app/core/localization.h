@@ -62,3 +62,13 @@ private:
 QString translate(const QString &key, const QVariantMap &vars = {});
 QString getLocale();
 void setLocale(const QString &id);
+
+// A dictionary text kept as its key and values, so that it reads in the
+// language current when it is shown rather than when it was made.
+struct LocalizedText
+{
+    QString key;
+    QVariantMap vars;
+
+    QString text() const { return translate(key, vars); }
+};

@@ -4,6 +4,7 @@
 #include "cliv1lines.h"
 #include "clock.h"
 #include "completion.h"
+#include "firmwareerror.h"
 #include "fwudimage.h"
 #include "linkerrors.h"
 #include "versioncompare.h"
@@ -282,7 +283,7 @@ QCoro::Task<> CliV1Client::setDateTime(QDateTime local)
 QCoro::Task<> CliV1Client::firmwareUpload(QByteArray image, FirmwareUploadOptions options)
 {
     if (isFwudImage(image))
-        throw AppError(QStringLiteral("Invalid .fwud image"));
+        throw FirmwareError(QStringLiteral("not_image"));
     auto self = shared_from_this();
     const qint64 total = image.size();
     const auto progress = [&options, total](const char *phase, qint64 sent) {

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "detachedtask.h"
 #include "linkerrors.h"
+#include "localization.h"
 
 #include <QDateTime>
 
@@ -16,6 +17,8 @@ ConnectionManager::ConnectionManager(Clock &clock, Connector connector, DeviceCa
     , m_periphFollowUp(clock)
     , m_firmwareUpdate(*this, clock)
 {
+    // A transport may name itself in the interface language.
+    QObject::connect(&Localization::instance(), &Localization::localeChanged, this, &ConnectionManager::readLabel);
 }
 
 ConnectionManager::~ConnectionManager()
@@ -72,7 +75,7 @@ QCoro::Task<> ConnectionManager::refreshInfo()
 QCoro::Task<> ConnectionManager::setTime(QDateTime local)
 {
     if (!m_client)
-        throw AppError(QStringLiteral("not connected"));
+        throw DisconnectedError();
     co_await m_client->setDateTime(std::move(local));
 }
 
@@ -108,8 +111,8 @@ QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt
 {
     QPointer<ConnectionManager> self(this);
     setStatus(attempt);
-    m_label = transport->label();
-    emit labelChanged();
+    m_transport = transport;
+    readLabel();
     m_transportKind = transport->kind();
     emit transportKindChanged();
     setError(std::nullopt);
@@ -145,6 +148,15 @@ QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt
     adopt(client);
     setStatus(Status::Connected);
     co_return true;
+}
+
+void ConnectionManager::readLabel()
+{
+    const TransportPtr transport = m_transport.lock();
+    if (!transport || transport->label() == m_label)
+        return;
+    m_label = transport->label();
+    emit labelChanged();
 }
 
 void ConnectionManager::adopt(const DeviceClientPtr &client)

@@ -144,6 +144,8 @@ private:
     QCoro::Task<> stopReconnect();
     QCoro::Task<> closeClient();
     void cleanUp();
+    // The label of the latest transport, read again when the language changes.
+    void readLabel();
 
     void setStatus(Status status);
     void setPeriph(std::optional<V2Fields> periph);
@@ -170,6 +172,7 @@ private:
     V2ClientPtr m_v2;
     std::optional<DeviceInfo> m_info;
     QString m_label;
+    std::weak_ptr<Transport> m_transport;
     std::optional<TransportKind> m_transportKind;
     std::optional<LinkError> m_error;
     std::optional<V2Fields> m_periph;

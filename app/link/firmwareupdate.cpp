@@ -4,6 +4,7 @@
 #include "completion.h"
 #include "connectionmanager.h"
 #include "firmwareerror.h"
+#include "linkerrors.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -44,7 +45,7 @@ QCoro::Task<FirmwareResult> FirmwareUpdate::update(QByteArray image, CancelToken
 {
     const DeviceClientPtr client = m_manager.m_client;
     if (!client)
-        throw AppError(u"not connected"_s);
+        throw DisconnectedError();
     QPointer<FirmwareUpdate> self(this);
     const DeviceIdentity before = m_manager.m_identity.value_or(DeviceIdentity());
     const qint64 waitMs = m_manager.m_transportKind == TransportKind::Ble ? kBleWaitMs : kUsbWaitMs;

@@ -7,13 +7,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-const QString linkDropped = QStringLiteral("Зв'язок Bluetooth розірвано");
-const QString portClosed = QStringLiteral("Порт закрито");
-
-} // namespace
-
 HostBleTransport::HostBleTransport(BleCentral &central, BleGauge gauge)
     : m_central(central)
     , m_gauge(std::move(gauge))
@@ -70,7 +63,7 @@ QCoro::Task<> HostBleTransport::setUpLink()
     co_await m_central.subscribe(m_gauge.address, profile.service, profile.notify, onNotify);
     // The link may have dropped while it was being set up.
     if (!m_connected)
-        throw TransportError(linkDropped);
+        throw TransportError(bluetoothDroppedText());
     m_profile = profile;
     m_writer = makeWriter(profile, chunk);
 }
@@ -130,7 +123,7 @@ QCoro::Task<> HostBleTransport::close()
 QCoro::Task<> HostBleTransport::write(QByteArray bytes)
 {
     if (!m_connected || !m_writer)
-        throw TransportError(portClosed);
+        throw TransportError(portClosedText());
     // Held here too: close() drops the transport's own reference.
     const std::shared_ptr<ChunkWriter> writer = m_writer;
     co_await writer->write(std::move(bytes));
@@ -138,7 +131,7 @@ QCoro::Task<> HostBleTransport::write(QByteArray bytes)
 
 void HostBleTransport::onDisconnected()
 {
-    finish(m_closing ? CloseReason() : CloseReason(linkDropped));
+    finish(m_closing ? CloseReason() : CloseReason(bluetoothDroppedText().text()));
 }
 
 void HostBleTransport::finish(const CloseReason &reason)

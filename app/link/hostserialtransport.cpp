@@ -30,7 +30,7 @@ QByteArray messageBytes(const QVariant &data)
 CloseReason closeReason(const QVariant &data)
 {
     const QString error = data.toMap().value(QStringLiteral("error")).toString();
-    return error.isEmpty() ? CloseReason() : CloseReason(error);
+    return error.isEmpty() ? CloseReason() : CloseReason(hostTransportError(error).message());
 }
 
 } // namespace
@@ -79,7 +79,7 @@ QCoro::Task<> HostSerialTransport::close()
 QCoro::Task<> HostSerialTransport::write(QByteArray bytes)
 {
     if (!m_id)
-        throw TransportError(QString::fromUtf8("Порт закрито"));
+        throw TransportError(portClosedText());
     auto self = shared_from_this();
     const QVariantMap args{{QStringLiteral("id"), *m_id}, {QStringLiteral("data"), bytes}};
     const AsyncQueue::Turn turn = co_await m_writes.enter();
@@ -93,7 +93,7 @@ QCoro::Task<> HostSerialTransport::write(QByteArray bytes)
             m_channel->deliverPosted();
         if (openCount == m_openCount && !m_id)
             throw DisconnectedError(m_closeReason);
-        throw TransportError(e.message());
+        throw hostTransportError(e.message());
     }
 }
 

@@ -1,7 +1,12 @@
 #include "linkerrors.h"
 
+#include "portreader.h"
+#include "serialstate.h"
+
+#include <QHash>
+
 TimeoutError::TimeoutError(const QString &command)
-    : AppError(QStringLiteral("Прилад не відповів на \"%1\"").arg(command))
+    : AppError(LocalizedText{QStringLiteral("link.timeout"), {{QStringLiteral("command"), command}}})
     , m_command(command)
 {
 }
@@ -12,7 +17,7 @@ QString TimeoutError::name() const
 }
 
 DisconnectedError::DisconnectedError(std::optional<QString> cause)
-    : AppError(QStringLiteral("З’єднання з приладом закрито"))
+    : AppError(LocalizedText{QStringLiteral("link.disconnected"), {}})
     , m_cause(std::move(cause))
 {
 }
@@ -23,7 +28,7 @@ QString DisconnectedError::name() const
 }
 
 UnknownDeviceError::UnknownDeviceError()
-    : AppError(QStringLiteral("Пристрій не відповідає як товщиномір VG"))
+    : AppError(LocalizedText{QStringLiteral("link.unknownDevice"), {}})
 {
 }
 
@@ -58,7 +63,7 @@ QString DeviceError::name() const
 }
 
 BinCrcError::BinCrcError(const QString &command)
-    : AppError(command + QStringLiteral(": CRC mismatch"))
+    : AppError(LocalizedText{QStringLiteral("link.crc"), {{QStringLiteral("command"), command}}})
     , m_command(command)
 {
 }
@@ -69,7 +74,7 @@ QString BinCrcError::name() const
 }
 
 CancelledError::CancelledError()
-    : AppError(QStringLiteral("Оновлення скасовано"))
+    : AppError(LocalizedText{QStringLiteral("link.cancelled"), {}})
 {
 }
 
@@ -81,4 +86,31 @@ QString CancelledError::name() const
 QString TransportError::name() const
 {
     return QStringLiteral("TransportError");
+}
+
+LocalizedText portClosedText()
+{
+    return {QStringLiteral("link.portClosed"), {}};
+}
+
+LocalizedText unpluggedText()
+{
+    return {QStringLiteral("link.unplugged"), {}};
+}
+
+LocalizedText bluetoothDroppedText()
+{
+    return {QStringLiteral("link.bluetoothDropped"), {}};
+}
+
+TransportError hostTransportError(const QString &hostText)
+{
+    static const QHash<QString, QString> keys{
+        {QString::fromUtf8(SerialState::kPortClosed), portClosedText().key},
+        {QString::fromUtf8(PortReader::kDisconnected), unpluggedText().key},
+    };
+    const auto key = keys.constFind(hostText);
+    if (key == keys.constEnd())
+        return TransportError(hostText);
+    return TransportError(LocalizedText{*key, {}});
 }

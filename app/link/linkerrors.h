@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// The device link's errors. Their messages are the link's fixed texts; the
-// interface shows them inside its own localized frames.
+// The device link's errors. Each keeps its kind and details; its message is a
+// dictionary text, read in the interface language when it is shown.
 
 // No answer within the time limit; command() is the request's label.
 class TimeoutError : public AppError
@@ -76,10 +76,19 @@ public:
     QString name() const override;
 };
 
-// A transport's own failure: the host's or the platform's text ("Порт закрито", ...).
+// A transport's own failure: one of the link's texts, or the platform's words.
 class TransportError : public AppError
 {
 public:
     using AppError::AppError;
     QString name() const override;
 };
+
+// The link's texts that transports share.
+LocalizedText portClosedText();       // writing to a link that is not open
+LocalizedText unpluggedText();        // a serial port that reported the end of its data
+LocalizedText bluetoothDroppedText(); // a Bluetooth link that dropped
+
+// The host's text of a failed or lost serial port as the link's error: the host's
+// own fixed texts through the dictionaries, the system's descriptions as they are.
+TransportError hostTransportError(const QString &hostText);

@@ -18,25 +18,33 @@ namespace {
 constexpr qint64 connectLimitMs = 20000;
 constexpr qint64 gattLimitMs = 10000;
 
-const QString noAdapter = QStringLiteral("Bluetooth: адаптер не знайдено");
-const QString notConnected = QStringLiteral("Bluetooth: пристрій не підключено");
-const QString linkLost = QStringLiteral("Bluetooth: з'єднання втрачено");
-const QString noAnswer = QStringLiteral("Bluetooth: пристрій не відповідає");
+LocalizedText bleText(const char *key, const QString &uuid = QString())
+{
+    QVariantMap vars;
+    if (!uuid.isNull())
+        vars.insert(QStringLiteral("uuid"), uuid);
+    return {QString::fromLatin1(key), vars};
+}
+
+const LocalizedText noAdapter = bleText("ble.noAdapter");
+const LocalizedText notConnected = bleText("ble.notConnected");
+const LocalizedText linkLost = bleText("ble.linkLost");
+const LocalizedText noAnswer = bleText("ble.noAnswer");
 
 QString uuidText(const QBluetoothUuid &uuid)
 {
     return uuid.toString(QUuid::WithoutBraces).toLower();
 }
 
-QString serviceErrorText(QLowEnergyService::ServiceError error)
+LocalizedText serviceErrorText(QLowEnergyService::ServiceError error)
 {
     switch (error) {
     case QLowEnergyService::CharacteristicWriteError:
-        return QStringLiteral("Bluetooth: запис відхилено");
+        return bleText("ble.writeRefused");
     case QLowEnergyService::DescriptorWriteError:
-        return QStringLiteral("Bluetooth: сповіщення відхилено");
+        return bleText("ble.notifyRefused");
     default:
-        return QStringLiteral("Bluetooth: помилка GATT (%1)").arg(int(error));
+        return {QStringLiteral("ble.gattError"), {{QStringLiteral("code"), int(error)}}};
     }
 }
 
@@ -49,7 +57,7 @@ public:
     SignalWait(Clock &clock, qint64 limitMs)
         : m_timer(clock)
     {
-        m_timer.start(limitMs, [this] { fail(noAnswer); });
+        m_timer.start(limitMs, [this] { fail(TransportError(noAnswer)); });
     }
 
     template<typename Sender, typename Signal, typename Handler>
@@ -61,8 +69,8 @@ public:
     // A lost link or a controller that went away ends the wait.
     void watchLink(const QLowEnergyController *controller)
     {
-        on(controller, &QLowEnergyController::disconnected, [this] { fail(linkLost); });
-        on(controller, &QObject::destroyed, [this] { fail(linkLost); });
+        on(controller, &QLowEnergyController::disconnected, [this] { fail(TransportError(linkLost)); });
+        on(controller, &QObject::destroyed, [this] { fail(TransportError(linkLost)); });
     }
 
     void succeed()
@@ -71,10 +79,10 @@ public:
         m_outcome.complete();
     }
 
-    void fail(const QString &text)
+    void fail(const TransportError &error)
     {
         m_timer.stop();
-        m_outcome.fail(TransportError(text));
+        m_outcome.fail(error);
     }
 
     // Resumes once decided and throws the failure's text.
@@ -96,7 +104,7 @@ QLowEnergyCharacteristic characteristicOf(const QLowEnergyService *service, cons
 {
     const QLowEnergyCharacteristic characteristic = service->characteristic(QBluetoothUuid(uuid));
     if (!characteristic.isValid())
-        throw TransportError(QStringLiteral("Bluetooth: характеристику %1 не знайдено").arg(uuid));
+        throw TransportError(bleText("ble.noCharacteristic", uuid));
     return characteristic;
 }
 
@@ -159,7 +167,9 @@ QCoro::Task<> QtBleCentral::scan(qint64 durationMs, ScanCallback onDevices)
     if (m_agent->error() != QBluetoothDeviceDiscoveryAgent::NoError || !m_agent->isActive()) {
         const QString reason = m_agent->errorString();
         endScan();
-        throw TransportError(reason.isEmpty() ? noAdapter : QStringLiteral("Bluetooth: ") + reason);
+        if (reason.isEmpty())
+            throw TransportError(noAdapter);
+        throw TransportError(QStringLiteral("Bluetooth: ") + reason);
     }
     m_scanTimer.start(durationMs, [this] { endScan(); });
     co_return;
@@ -247,7 +257,7 @@ QCoro::Task<> QtBleCentral::connect(QString address, DisconnectCallback onDiscon
         SignalWait wait(m_clock, connectLimitMs);
         wait.on(controller, &QLowEnergyController::connected, [&wait] { wait.succeed(); });
         wait.on(controller, &QLowEnergyController::errorOccurred,
-                [&wait, controller] { wait.fail(QStringLiteral("Bluetooth: ") + controller->errorString()); });
+                [&wait, controller] { wait.fail(TransportError(QStringLiteral("Bluetooth: ") + controller->errorString())); });
         wait.watchLink(controller);
         controller->connectToDevice();
         try {
@@ -303,7 +313,7 @@ QCoro::Task<int> QtBleCentral::mtu(QString address)
 {
     const int mtu = linkOf(address)->controller->mtu();
     if (mtu <= 0)
-        throw TransportError(QStringLiteral("Bluetooth: MTU невідомий"));
+        throw TransportError(bleText("ble.mtuUnknown"));
     co_return mtu;
 }
 
@@ -315,7 +325,7 @@ QCoro::Task<QLowEnergyService *> QtBleCentral::serviceObject(QString address, QS
     if (!object) {
         object = link->controller->createServiceObject(QBluetoothUuid(service), link->controller);
         if (!object)
-            throw TransportError(QStringLiteral("Bluetooth: сервіс %1 не знайдено").arg(service));
+            throw TransportError(bleText("ble.noService", service));
         link->services.insert(service.toLower(), object);
     }
     if (object->state() != QLowEnergyService::RemoteServiceDiscovered) {
@@ -325,7 +335,7 @@ QCoro::Task<QLowEnergyService *> QtBleCentral::serviceObject(QString address, QS
                 wait.succeed();
         });
         wait.on(object.data(), &QLowEnergyService::errorOccurred,
-                [&wait](QLowEnergyService::ServiceError error) { wait.fail(serviceErrorText(error)); });
+                [&wait](QLowEnergyService::ServiceError error) { wait.fail(TransportError(serviceErrorText(error))); });
         wait.watchLink(link->controller);
         object->discoverDetails();
         co_await wait.outcome();
@@ -341,13 +351,13 @@ QCoro::Task<> QtBleCentral::writeNotifyConfig(QString address, QString service, 
     const QLowEnergyDescriptor config =
         characteristicOf(object, characteristic).descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
     if (!config.isValid())
-        throw TransportError(QStringLiteral("Bluetooth: характеристика %1 не надсилає сповіщень").arg(characteristic));
+        throw TransportError(bleText("ble.noNotify", characteristic));
     SignalWait wait(m_clock, gattLimitMs);
     wait.on(object, &QLowEnergyService::descriptorWritten, [&wait, uuid = config.uuid()](const QLowEnergyDescriptor &written) {
         if (written.uuid() == uuid)
             wait.succeed();
     });
-    wait.on(object, &QLowEnergyService::errorOccurred, [&wait](QLowEnergyService::ServiceError error) { wait.fail(serviceErrorText(error)); });
+    wait.on(object, &QLowEnergyService::errorOccurred, [&wait](QLowEnergyService::ServiceError error) { wait.fail(TransportError(serviceErrorText(error))); });
     wait.watchLink(linkOf(address)->controller);
     object->writeDescriptor(config, value);
     co_await wait.outcome();
@@ -396,7 +406,7 @@ QCoro::Task<> QtBleCentral::send(QString address, QString service, QString chara
         if (written.uuid() == uuid)
             wait.succeed();
     });
-    wait.on(object, &QLowEnergyService::errorOccurred, [&wait](QLowEnergyService::ServiceError error) { wait.fail(serviceErrorText(error)); });
+    wait.on(object, &QLowEnergyService::errorOccurred, [&wait](QLowEnergyService::ServiceError error) { wait.fail(TransportError(serviceErrorText(error))); });
     wait.watchLink(linkOf(address)->controller);
     object->writeCharacteristic(target, bytes, QLowEnergyService::WriteWithResponse);
     co_await wait.outcome();

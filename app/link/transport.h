@@ -32,7 +32,7 @@ public:
     // Does nothing when the link is not open.
     virtual QCoro::Task<> close() = 0;
     // Writes reach the gauge in the order of the calls; throws TransportError
-    // ("Порт закрито") when the link is not open.
+    // (portClosedText()) when the link is not open.
     virtual QCoro::Task<> write(QByteArray bytes) = 0;
 
     // Every received chunk, in arrival order; chunk boundaries mean nothing.

@@ -30,6 +30,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
               return dialogs.confirm(ConfirmRequest{question.title, question.text, question.ok, question.danger});
           },
           &QDateTime::currentMSecsSinceEpoch)
+    , qtTranslations(Localization::instance())
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);

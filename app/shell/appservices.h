@@ -15,6 +15,7 @@
 #include "layoutstate.h"
 #include "livestore.h"
 #include "paramsstore.h"
+#include "qttranslations.h"
 #include "settingsstore.h"
 #include "storagestore.h"
 #include "theme.h"
@@ -59,4 +60,5 @@ public:
     // On the stored or built-in address; the start option replaces it.
     FirmwareServer firmwareServer;
     FirmwareStore firmware;
+    QtTranslations qtTranslations;
 };

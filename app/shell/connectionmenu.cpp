@@ -13,7 +13,6 @@
 
 namespace {
 
-
 QString signalName(const std::optional<int> &rssi)
 {
     if (!rssi)
@@ -69,10 +68,12 @@ ConnectionMenu::ConnectionMenu(ConnectionManager &manager, HostCommands &command
 
 ConnectionMenu::~ConnectionMenu() = default;
 
-void ConnectionMenu::setBluetooth(BleCentral *central, std::optional<QString> unavailableReason)
+void ConnectionMenu::setBluetooth(BleCentral *central)
 {
+    if (central == m_ble)
+        return;
     m_ble = central;
-    m_bleUnavailable = std::move(unavailableReason);
+    emit bluetoothAvailableChanged();
 }
 
 void ConnectionMenu::setDemoCandidate(std::optional<DeviceCandidate> candidate)
@@ -141,13 +142,9 @@ QCoro::Task<> ConnectionMenu::loadPorts()
 
 QCoro::Task<> ConnectionMenu::startScan()
 {
-    if (m_scanning || m_scanGuard)
+    // Without Bluetooth the menu says so itself: no attempt, so no failure to report.
+    if (m_scanning || m_scanGuard || !m_ble)
         co_return;
-    if (!m_ble) {
-        setBluetoothCandidates({});
-        reportFailure(m_bleUnavailable.value_or(QString()));
-        co_return;
-    }
     QPointer<ConnectionMenu> self(this);
     BleCentral &central = *m_ble;
     setScanGuard(true);

@@ -26,6 +26,8 @@ class ConnectionMenu : public QObject
     Q_PROPERTY(bool serialLoading READ serialLoading NOTIFY serialLoadingChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
     Q_PROPERTY(bool adapterOff READ adapterOff NOTIFY adapterOffChanged)
+    // False on a computer without a usable Bluetooth adapter or service: nothing to scan.
+    Q_PROPERTY(bool bluetoothAvailable READ bluetoothAvailable NOTIFY bluetoothAvailableChanged)
     Q_PROPERTY(bool scanGuard READ scanGuard NOTIFY scanGuardChanged)
 
 public:
@@ -35,8 +37,8 @@ public:
                    QObject *parent = nullptr);
     ~ConnectionMenu() override;
 
-    // Bluetooth through `central`; without one, scans fail with `unavailableReason`.
-    void setBluetooth(BleCentral *central, std::optional<QString> unavailableReason);
+    // Bluetooth through `central`; without one there is no Bluetooth to scan.
+    void setBluetooth(BleCentral *central);
     // An extra entry listed with the USB ports (the demo gauge).
     void setDemoCandidate(std::optional<DeviceCandidate> candidate);
 
@@ -46,6 +48,7 @@ public:
     bool serialLoading() const { return m_serialLoading; }
     bool scanning() const { return m_scanning; }
     bool adapterOff() const { return m_adapterOff; }
+    bool bluetoothAvailable() const { return m_ble != nullptr; }
     bool scanGuard() const { return m_scanGuard; }
 
     // Opening refreshes the ports and starts a Bluetooth scan.
@@ -62,7 +65,7 @@ public:
 
     // The awaitable forms of the operations above.
     QCoro::Task<> loadPorts();
-    // Nothing while a scan runs or is being started.
+    // Nothing while a scan runs or is being started, or without Bluetooth.
     QCoro::Task<> startScan();
     QCoro::Task<> connectCandidate(QString id);
 
@@ -73,6 +76,7 @@ signals:
     void serialLoadingChanged();
     void scanningChanged();
     void adapterOffChanged();
+    void bluetoothAvailableChanged();
     void scanGuardChanged();
 
 private:
@@ -92,7 +96,6 @@ private:
     Clock &m_clock;
     UiState &m_ui;
     BleCentral *m_ble = nullptr;
-    std::optional<QString> m_bleUnavailable;
     std::optional<DeviceCandidate> m_demo;
 
     bool m_open = false;

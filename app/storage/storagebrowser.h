@@ -68,7 +68,8 @@ public:
     virtual void setErrorFrom(const std::exception_ptr &failure) = 0;
     virtual void setNotice(std::optional<QString> notice) = 0;
     virtual void setExpanded(const QString &key, bool open) = 0;
-    virtual QCoro::Task<> openFolder() = 0;
+    // The folder dialog shows `title`, or the system's own title when it is empty.
+    virtual QCoro::Task<> openFolder(QString title = QString()) = 0;
     virtual QCoro::Task<> loadProjects(QString id) = 0;
 
     const SourceRecord *sourceRecord(const QString &id) const;

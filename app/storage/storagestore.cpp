@@ -257,12 +257,14 @@ QCoro::Task<> StorageStore::init()
         co_await loadProjects(id);
 }
 
-QCoro::Task<> StorageStore::openFolder()
+QCoro::Task<> StorageStore::openFolder(QString title)
 {
     QString id;
     try {
-        const QVariantMap none;
-        const QVariant picked = co_await m_commands.invoke(QStringLiteral("folder_pick"), none);
+        QVariantMap args;
+        if (!title.isEmpty())
+            args.insert(QStringLiteral("title"), title);
+        const QVariant picked = co_await m_commands.invoke(QStringLiteral("folder_pick"), args);
         if (picked.isNull())
             co_return;
         const QString root = picked.toString();

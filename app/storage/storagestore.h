@@ -106,7 +106,7 @@ public:
 
     // Sources and their trees.
     QCoro::Task<> init();
-    QCoro::Task<> openFolder() override;
+    QCoro::Task<> openFolder(QString title = QString()) override;
     QCoro::Task<> close(QString id);
     QCoro::Task<> loadProjects(QString id) override;
     QCoro::Task<> refreshSource(QString id);

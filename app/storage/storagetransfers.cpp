@@ -260,7 +260,7 @@ QCoro::Task<std::optional<StorageTransfers::CopyTarget>> StorageTransfers::pickT
 {
     QList<CopyTarget> found = copyTargets();
     if (found.isEmpty()) {
-        co_await m_browser.openFolder();
+        co_await m_browser.openFolder(title);
         found = copyTargets();
     }
     if (found.isEmpty())

@@ -25,7 +25,7 @@ QVariant saveFile(HostDialogs &dialogs, const CommandArgs &args)
 
 QVariant pickExportDir(FolderState &state, HostDialogs &dialogs)
 {
-    const std::optional<QString> picked = dialogs.pickFolder();
+    const std::optional<QString> picked = dialogs.pickFolder(QString());
     if (!picked)
         return {};
     state.addExportDir(*picked);

@@ -26,6 +26,7 @@ const QString kPath = QStringLiteral("path");
 const QString kData = QStringLiteral("data");
 const QString kNewName = QStringLiteral("newName");
 const QString kRecursive = QStringLiteral("recursive");
+const QString kTitle = QStringLiteral("title");
 
 QByteArray native(const QString &path)
 {
@@ -44,9 +45,9 @@ QString resolve(FolderState &state, const CommandArgs &args)
     return PathResolver(state.roots()).resolve(args.string(kRoot), args.strings(kPath));
 }
 
-QVariant pickFolder(FolderState &state, HostDialogs &dialogs)
+QVariant pickFolder(FolderState &state, HostDialogs &dialogs, const QString &title)
 {
-    const std::optional<QString> picked = dialogs.pickFolder();
+    const std::optional<QString> picked = dialogs.pickFolder(title);
     if (!picked)
         return {};
     state.changeRoots([&](const QStringList &roots) -> std::optional<QStringList> {
@@ -222,7 +223,8 @@ void installFolderCommands(HostCommands &commands, FolderState &state, HostDialo
         return [&state, operation](const CommandArgs &args) { return operation(resolve(state, args)); };
     };
 
-    add("folder_pick", {}, [&state, &dialogs](const CommandArgs &) { return pickFolder(state, dialogs); });
+    add("folder_pick", {{kTitle, ArgType::String, true}},
+        [&state, &dialogs](const CommandArgs &args) { return pickFolder(state, dialogs, args.string(kTitle)); });
     add("folder_roots", {}, [&state](const CommandArgs &) { return QVariant(state.roots()); });
     add("folder_forget", {root}, [&state](const CommandArgs &args) { return forgetRoot(state, args); });
     add("folder_list", {root, path}, inFolder(listFolder));

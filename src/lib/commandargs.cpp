@@ -168,6 +168,8 @@ CommandArgs CommandArgs::decode(const QString &command, const QList<CommandParam
     for (const CommandParam &param : params) {
         const Decoder decoder(command, param.key);
         const auto it = args.constFind(param.key);
+        if (it == args.constEnd() && param.optional)
+            continue;
         if (it == args.constEnd())
             decoder.fail(QStringLiteral("is missing"));
         decoded.m_values.insert(param.key, decoder.decode(param.type, *it));

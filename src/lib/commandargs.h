@@ -20,6 +20,7 @@ struct CommandParam
 {
     QString key;
     ArgType type;
+    bool optional = false; // may be left out: its accessor then answers the empty value
 };
 
 // A command's arguments after decoding against its parameter list: every
@@ -27,8 +28,8 @@ struct CommandParam
 class CommandArgs
 {
 public:
-    // Throws HostError naming the key and the command when an argument is
-    // missing or of the wrong type.
+    // Throws HostError naming the key and the command when an argument is of
+    // the wrong type or missing without being optional.
     static CommandArgs decode(const QString &command, const QList<CommandParam> &params,
                               const QVariantMap &args);
 

@@ -10,6 +10,6 @@ class HostDialogs
 public:
     virtual ~HostDialogs() = default;
 
-    virtual std::optional<QString> pickFolder() = 0;
+    virtual std::optional<QString> pickFolder(const QString &title) = 0;
     virtual std::optional<QString> pickSaveFile(const QString &suggestedName) = 0;
 };

@@ -12,12 +12,12 @@ void discardMessage(QtMsgType, const QMessageLogContext &, const QString &)
 
 } // namespace
 
-std::optional<QString> startBluetooth()
+std::optional<LocalizedText> startBluetooth()
 {
     const QtMessageHandler previous = qInstallMessageHandler(discardMessage);
     const bool hasAdapter = !QBluetoothLocalDevice::allDevices().isEmpty();
     qInstallMessageHandler(previous);
     if (!hasAdapter)
-        return QStringLiteral("no Bluetooth adapter or Bluetooth service found");
+        return LocalizedText{QStringLiteral("start.bleNoAdapter"), {}};
     return std::nullopt;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "localization.h"
+
 #include <optional>
 
 // Opens the system's Bluetooth layer once at start. Answers the reason when no
 // adapter or Bluetooth stack is usable; the program then runs without Bluetooth.
-std::optional<QString> startBluetooth();
+std::optional<LocalizedText> startBluetooth();

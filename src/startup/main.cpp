@@ -75,9 +75,7 @@ int main(int argc, char *argv[])
     }
     const std::optional<Screenshot> &screenshot = options.screenshot;
 
-    const std::optional<QString> bleProblem = startBluetooth();
-    if (bleProblem && !screenshot)
-        printLine(QStringLiteral("BLE недоступний: ") + *bleProblem);
+    const std::optional<LocalizedText> bleProblem = startBluetooth();
 
     // A screenshot keeps its settings and folders in a scratch folder.
     QTemporaryDir scratch;
@@ -99,6 +97,8 @@ int main(int argc, char *argv[])
         ? screenshot->lang
         : Localization::startLocale(&store, QLocale::system().uiLanguages());
     setLocale(language);
+    if (bleProblem && !screenshot)
+        printLine(translate(QStringLiteral("start.bleUnavailable"), {{QStringLiteral("reason"), bleProblem->text()}}));
 
     // Declared before the services, so that they outlive the connection.
     std::unique_ptr<QtBleCentral> bluetooth;
@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     if (!screenshot || options.firmwareServer)
         services.firmwareServer.setBase(FirmwareServer::configuredAddress(&store, options.firmwareServer));
 
-    services.connectionMenu.setBluetooth(bluetooth.get(), bleProblem);
+    services.connectionMenu.setBluetooth(bluetooth.get());
     if (demo) {
         services.connectionMenu.setDemoCandidate(demo->candidate());
         // Its label follows the language from the next opening of the menu.

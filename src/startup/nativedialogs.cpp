@@ -20,9 +20,9 @@ std::optional<QString> onGuiThread(const std::function<QString()> &showDialog)
 
 } // namespace
 
-std::optional<QString> NativeDialogs::pickFolder()
+std::optional<QString> NativeDialogs::pickFolder(const QString &title)
 {
-    return onGuiThread([] { return QFileDialog::getExistingDirectory(); });
+    return onGuiThread([&] { return QFileDialog::getExistingDirectory(nullptr, title); });
 }
 
 std::optional<QString> NativeDialogs::pickSaveFile(const QString &suggestedName)

@@ -7,6 +7,6 @@
 class NativeDialogs : public HostDialogs
 {
 public:
-    std::optional<QString> pickFolder() override;
+    std::optional<QString> pickFolder(const QString &title) override;
     std::optional<QString> pickSaveFile(const QString &suggestedName) override;
 };

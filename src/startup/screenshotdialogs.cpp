@@ -5,7 +5,7 @@ ScreenshotDialogs::ScreenshotDialogs(QString folder)
 {
 }
 
-std::optional<QString> ScreenshotDialogs::pickFolder()
+std::optional<QString> ScreenshotDialogs::pickFolder(const QString &)
 {
     return m_folder.isEmpty() ? std::nullopt : std::optional(m_folder);
 }

@@ -10,7 +10,7 @@ class ScreenshotDialogs : public HostDialogs
 public:
     explicit ScreenshotDialogs(QString folder);
 
-    std::optional<QString> pickFolder() override;
+    std::optional<QString> pickFolder(const QString &title) override;
     std::optional<QString> pickSaveFile(const QString &suggestedName) override;
 
 private:

@@ -1,4 +1,5 @@
 #include "cliv1client.h"
+#include "firmwareerror.h"
 #include "fwudimage.h"
 #include "legacyclientadapter.h"
 #include "linkerrors.h"
@@ -565,9 +566,9 @@ private slots:
         VirtualClock clock;
         FakeGauge gauge(appGauge());
         auto client = connected(clock, gauge);
-        const auto failure = failureOf<AppError>(clock, client->firmwareUpload("0A 1B", {}));
+        const auto failure = failureOf<FirmwareError>(clock, client->firmwareUpload("0A 1B", {}));
         QVERIFY(failure);
-        QCOMPARE(failure->message(), QStringLiteral("Invalid .fwud image"));
+        QCOMPARE(failure->reason(), QStringLiteral("not_image"));
         QVERIFY(gauge.written().isEmpty());
     }
 

@@ -762,7 +762,7 @@ private slots:
             run(m_cm->setTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))));
             QFAIL("setTime without a connection succeeded");
         } catch (const AppError &error) {
-            QCOMPARE(error.message(), u"not connected"_s);
+            QCOMPARE(error.name(), u"DisconnectedError"_s);
         }
         QVERIFY(!run(m_cm->readTime()));
         run(m_cm->refreshInfo()); // nothing to refresh, no failure

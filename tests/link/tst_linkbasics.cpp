@@ -1,8 +1,12 @@
 #include "linkerrors.h"
 #include "listenerset.h"
+#include "localization.h"
 #include "virtualclock.h"
 
 #include <QTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(std::shared_ptr<AppError>)
 
 // The shared pieces every layer of the link stands on: listener sets, the
 // error texts, and time.
@@ -42,23 +46,50 @@ private slots:
         remove();
     }
 
+    // Each failure reads in the interface language of the moment it is shown,
+    // whatever the language was when it was raised; the gauge's own words stay.
     void errorMessages_data()
     {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("timeout") << TimeoutError("version").message() << "Прилад не відповів на \"version\"";
-        QTest::newRow("disconnected") << DisconnectedError().message() << "З’єднання з приладом закрито";
-        QTest::newRow("unknown") << UnknownDeviceError().message() << "Пристрій не відповідає як товщиномір VG";
-        QTest::newRow("device") << DeviceError("prj_delete", "not_found", "P1").message() << "prj_delete: not_found (P1)";
-        QTest::newRow("device bare") << DeviceError("msc", "busy", std::nullopt).message() << "msc: busy";
-        QTest::newRow("crc") << BinCrcError("metr_read").message() << "metr_read: CRC mismatch";
+        QTest::addColumn<std::shared_ptr<AppError>>("error");
+        QTest::addColumn<QStringList>("expected"); // uk, en, ru
+        const auto row = [](const char *name, auto error, QStringList texts) {
+            QTest::newRow(name) << std::shared_ptr<AppError>(std::make_shared<decltype(error)>(error)) << texts;
+        };
+        row("timeout", TimeoutError("version"),
+            {"Прилад не відповів на \"version\"", "The device did not answer \"version\"", "Прибор не ответил на \"version\""});
+        row("disconnected", DisconnectedError(),
+            {"З’єднання з приладом закрито", "The connection to the device is closed", "Соединение с прибором закрыто"});
+        row("unknown", UnknownDeviceError(),
+            {"Пристрій не відповідає як товщиномір VG", "The device does not answer like a VG thickness gauge",
+             "Устройство не отвечает как толщиномер VG"});
+        row("crc", BinCrcError("metr_read"),
+            {"metr_read: CRC mismatch", "metr_read: CRC mismatch",
+             "metr_read: контрольная сумма CRC не совпадает"});
+        row("cancelled", CancelledError(), {"Оновлення скасовано", "The update was cancelled", "Обновление отменено"});
+        row("port closed", TransportError(portClosedText()), {"Порт закрито", "The port is closed", "Порт закрыт"});
+        row("host: port closed", hostTransportError("Порт закрито"), {"Порт закрито", "The port is closed", "Порт закрыт"});
+        row("host: unplugged", hostTransportError("Пристрій відключено"),
+            {"Пристрій відключено", "The device was disconnected", "Устройство отключено"});
+        row("host: system's text", hostTransportError("Input/output error"),
+            {"Input/output error", "Input/output error", "Input/output error"});
+        row("bluetooth dropped", TransportError(bluetoothDroppedText()),
+            {"Зв'язок Bluetooth розірвано", "The Bluetooth link was broken", "Связь Bluetooth разорвана"});
+        row("device", DeviceError("prj_delete", "not_found", "P1"),
+            {"prj_delete: not_found (P1)", "prj_delete: not_found (P1)", "prj_delete: not_found (P1)"});
+        row("device bare", DeviceError("msc", "busy", std::nullopt), {"msc: busy", "msc: busy", "msc: busy"});
     }
 
     void errorMessages()
     {
-        QFETCH(QString, message);
-        QFETCH(QString, expected);
-        QCOMPARE(message, expected);
+        QFETCH(std::shared_ptr<AppError>, error);
+        QFETCH(QStringList, expected);
+        QStringList shown;
+        for (const char *language : {"uk", "en", "ru"}) {
+            setLocale(QString::fromLatin1(language));
+            shown.append(error->message());
+        }
+        setLocale(QStringLiteral("uk"));
+        QCOMPARE(shown, expected);
     }
 
     void virtualTimeRunsTimersInOrder()

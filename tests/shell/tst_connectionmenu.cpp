@@ -6,6 +6,7 @@
 #include "connectionmenu.h"
 #include "demogauge.h"
 #include "fakeblecentral.h"
+#include "localization.h"
 #include "protocoldetection.h"
 #include "uistate.h"
 #include "virtualclock.h"
@@ -64,7 +65,7 @@ class TestConnectionMenu : public QObject
             [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
         m_ui = std::make_unique<UiState>();
         m_menu = std::make_unique<ConnectionMenu>(*m_manager, m_host->commands(), *clock, *m_ui);
-        m_menu->setBluetooth(m_ble.get(), std::nullopt);
+        m_menu->setBluetooth(m_ble.get());
         m_menu->setDemoCandidate(m_demo->candidate());
     }
 
@@ -169,28 +170,35 @@ private slots:
         QCOMPARE(m_ble->scanCount(), 1);
     }
 
-    void scanFailureShowsInTheBanner_data()
-    {
-        QTest::addColumn<bool>("withCentral");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("scan fails") << true << u"org.bluez.Error.NotReady"_s;
-        QTest::newRow("no Bluetooth in the host") << false << u"No Bluetooth adapter"_s;
-    }
-
     void scanFailureShowsInTheBanner()
     {
-        QFETCH(bool, withCentral);
-        QFETCH(QString, message);
+        const QString message = u"org.bluez.Error.NotReady"_s;
         setUp();
         m_ble->scanError = message;
-        if (!withCentral)
-            m_menu->setBluetooth(nullptr, message);
         open();
         QCOMPARE(error(), LinkError::connectFailed(message));
         QVERIFY(!m_menu->scanning());
         QVERIFY(!m_menu->scanGuard());
         QVERIFY(m_menu->bluetoothCandidates().isEmpty());
         QCOMPARE(m_manager->status(), Status::Disconnected);
+    }
+
+    // A computer without Bluetooth: opening the menu or asking for a scan tries
+    // nothing, so there is no failure to show.
+    void withoutBluetoothNothingFails()
+    {
+        setUp();
+        QSignalSpy available(m_menu.get(), &ConnectionMenu::bluetoothAvailableChanged);
+        m_menu->setBluetooth(nullptr);
+        QCOMPARE(available.size(), 1);
+        QVERIFY(!m_menu->property("bluetoothAvailable").toBool());
+        open();
+        m_clock->run(m_menu->startScan());
+        QVERIFY(!error());
+        QVERIFY(!m_menu->scanning());
+        QVERIFY(!m_menu->scanGuard());
+        QCOMPARE(m_ble->scanCount(), 0);
+        QCOMPARE(ids(m_menu->property("serialCandidates").toList()), QStringList{u"demo"_s});
     }
 
     void reportsAfterClosingAreDropped()
@@ -229,6 +237,22 @@ private slots:
         QCOMPARE(m_manager->property("transportKind").toString(), u"usb"_s);
         QCOMPARE(m_manager->label(), m_demo->candidate().label);
         QVERIFY(!error());
+    }
+
+    // The header names the demo gauge in the language chosen while connected.
+    void theDemoGaugeLabelFollowsTheLanguage()
+    {
+        setUp();
+        open();
+        m_clock->run(m_menu->connectCandidate(u"demo"_s));
+        QSignalSpy relabelled(m_manager.get(), &ConnectionManager::labelChanged);
+        QStringList labels;
+        for (const QString &language : {u"en"_s, u"ru"_s, u"uk"_s}) {
+            setLocale(language);
+            labels.append(m_manager->label());
+        }
+        QCOMPARE(labels, (QStringList{u"Demo gauge"_s, u"Демо-прибор"_s, u"Демо-прилад"_s}));
+        QCOMPARE(relabelled.size(), 3);
     }
 
     void anEntryThatDoesNotOpenSetsAConnectError()

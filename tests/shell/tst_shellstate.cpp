@@ -7,6 +7,7 @@
 #include "devicegate.h"
 #include "keepawake.h"
 #include "layoutstate.h"
+#include "localization.h"
 #include "loopbacktransport.h"
 #include "protocoldetection.h"
 #include "storagestore.h"
@@ -246,6 +247,21 @@ private slots:
         clock.run(clock.sleep(100));
         QVERIFY(!services.connection.isConnected());
         QVERIFY(!services.keepAwake.wanted());
+    }
+
+    // Qt's own texts, such as the standard dialog buttons, follow the interface language.
+    void qtTextsFollowTheLanguage()
+    {
+        CommandHarness host;
+        VirtualClock clock;
+        AppServices services(host.commands(), clock, nullptr);
+        QStringList cancel;
+        for (const char *language : {"uk", "ru", "en", "uk"}) {
+            setLocale(QString::fromLatin1(language));
+            cancel.append(QCoreApplication::translate("QPlatformTheme", "Cancel"));
+        }
+        QCOMPARE(cancel, (QStringList{QStringLiteral("Скасувати"), QStringLiteral("Отмена"), QStringLiteral("Cancel"),
+                                      QStringLiteral("Скасувати")}));
     }
 
     void aLockArrivingAfterTheLastReasonIsReleasedAtOnce()

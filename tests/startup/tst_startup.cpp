@@ -33,11 +33,11 @@ private slots:
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 0);
 
-        // Nothing but the one Bluetooth line, and only when there is no adapter.
+        // Nothing but the one Bluetooth line, in the interface language, and only when there is no adapter.
         const QStringList lines = QString::fromUtf8(velmora.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() <= 1, qPrintable(lines.join('\n')));
         if (!lines.isEmpty())
-            QVERIFY2(lines.first().startsWith(QString::fromUtf8("BLE недоступний: ")), qPrintable(lines.first()));
+            QVERIFY2(lines.first().startsWith(QStringLiteral("BLE unavailable: ")), qPrintable(lines.first()));
     }
 
     // The firmware server is asked only on demand: a start loads no TLS libraries.

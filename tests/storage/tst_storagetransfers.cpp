@@ -181,6 +181,33 @@ private slots:
         QVERIFY(!rig.store.task());
     }
 
+    // With no folder open, saving from the gauge asks for one in a dialog that
+    // says what the folder is for.
+    void theFolderDialogSaysWhatItIsFor_data()
+    {
+        QTest::addColumn<bool>("everything");
+        QTest::newRow("one project") << false;
+        QTest::newRow("every project") << true;
+    }
+
+    void theFolderDialogSaysWhatItIsFor()
+    {
+        QFETCH(bool, everything);
+        StorageRig rig;
+        rig.connectGauge();
+        const ProjectEntry project = rig.gaugeProjectWithPoints();
+        rig.host.dialogs().scriptFolder(std::nullopt);
+        if (everything)
+            rig.clock.run(rig.transfers().saveAllProjectsNotify(StorageStore::kDeviceId));
+        else
+            rig.clock.run(rig.transfers().saveProjectToPc(StorageStore::kDeviceId, project.name));
+        const QString title = everything ? QStringLiteral("Where to save the device projects?")
+                                         : QStringLiteral("Where to save “%1”?").arg(project.name);
+        QCOMPARE(rig.host.dialogs().folderTitles(), QStringList{title});
+        QVERIFY(!rig.store.notice());
+        QVERIFY(!rig.store.error());
+    }
+
     void saveAllProjectsCopiesEveryProject()
     {
         StorageRig rig;

@@ -232,11 +232,12 @@ CliRun finish(QProcess &process)
 void startCli(QProcess &process, const QStringList &arguments, const QString &language = QStringLiteral("en_US"),
               const QString &program = QStringLiteral(VELMORA_CLI))
 {
-    // The system's environment, or what the caller set up already.
+    // The system's environment without its preferred languages, or what the caller set up already.
     QProcessEnvironment environment = process.processEnvironment();
-    if (environment.isEmpty())
+    if (environment.isEmpty()) {
         environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LANGUAGE"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+    }
     environment.insert(QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8"));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -553,6 +554,19 @@ class TestCli : public QObject
 {
     Q_OBJECT
 
+    // velmora-cli live on a scripted gauge whose cable is pulled after a few readings.
+    static CliRun liveUntilThePlugIsPulled(QProcess &process, const QStringList &options, const QString &locale)
+    {
+        PseudoTerminal pty;
+        ScriptedGauge gauge(pty, Firmware::V2);
+        startCli(process, QStringList{"live", "--port", pty.path()} + options, locale);
+        if (!waitForLines(process, 6))
+            return finish(process);
+        gauge.stop();
+        pty.closeMaster();
+        return finish(process);
+    }
+
 private slots:
     void infoIdentifiesEachKindOfPeer_data()
     {
@@ -731,6 +745,7 @@ private slots:
         QProcess process;
         if (const QString leakChecker = QStringLiteral(VELMORA_LSAN); !leakChecker.isEmpty()) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("LANGUAGE"));
             environment.insert(QStringLiteral("LD_PRELOAD"), leakChecker);
             process.setProcessEnvironment(environment);
         }
@@ -803,16 +818,10 @@ private slots:
     // are still summed up and recorded.
     void liveReportsALostLink()
     {
-        PseudoTerminal pty;
-        ScriptedGauge gauge(pty, Firmware::V2);
         QTemporaryDir dir;
         const QString path = dir.filePath("cut.xlsx");
         QProcess process;
-        startCli(process, {"live", "--port", pty.path(), "--record", path});
-        QVERIFY(waitForLines(process, 6));
-        gauge.stop();
-        pty.closeMaster();
-        const CliRun run = finish(process);
+        const CliRun run = liveUntilThePlugIsPulled(process, {"--record", path}, QStringLiteral("en_US"));
         QCOMPARE(run.exitCode, 1);
         // A reading or a lift-off is a row; a change of parameters is none.
         const QStringList out = lines(run.out);
@@ -822,8 +831,36 @@ private slots:
         QCOMPARE(err.size(), 3);
         QVERIFY2(err[0].startsWith(QLatin1String("Readings: ")), qPrintable(run.err));
         QVERIFY2(err[1].startsWith(QLatin1String("Saved ") + path), qPrintable(run.err));
+        QCOMPARE(err[2], QStringLiteral("The connection to the device is closed: The device was disconnected"));
         const QJsonArray sheets = QJsonDocument::fromJson(runPython({QStringLiteral(INSPECT_XLSX), path})).object().value("sheets").toArray();
         QCOMPARE(sheets[0]["maxRow"].toInt(), int(readings) + 1);
+    }
+
+    void lostLinkReadsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("preferred"); // LANGUAGE
+        QTest::addColumn<QString>("locale");    // LC_ALL
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("LANGUAGE=en over Ukrainian")
+            << "en" << "uk_UA" << "The connection to the device is closed: The device was disconnected";
+        QTest::newRow("Ukrainian") << QString() << "uk_UA" << "З’єднання з приладом закрито: Пристрій відключено";
+        QTest::newRow("Russian") << QString() << "ru_RU" << "Соединение с прибором закрыто: Устройство отключено";
+    }
+
+    void lostLinkReadsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, preferred);
+        QFETCH(QString, locale);
+        QFETCH(QString, lost);
+        QProcess process;
+        if (!preferred.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LANGUAGE"), preferred);
+            process.setProcessEnvironment(environment);
+        }
+        const CliRun run = liveUntilThePlugIsPulled(process, {}, locale);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lines(run.err).value(1), lost);
     }
 
     // Two silent probes, then two unanswered identifications: about nine seconds.
@@ -834,7 +871,7 @@ private slots:
         const CliRun run = runCli({"info", "--port", pty.path()});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err.trimmed(), QStringLiteral("Пристрій не відповідає як товщиномір VG"));
+        QCOMPARE(run.err.trimmed(), QStringLiteral("The device does not answer like a VG thickness gauge"));
         gauge.stop();
         QCOMPARE(gauge.received(), (QByteArrayList{"proto 2", "proto 2", "version", "version"}));
     }

@@ -46,7 +46,7 @@ namespace {
 class NoDialogs : public HostDialogs
 {
 public:
-    std::optional<QString> pickFolder() override { return std::nullopt; }
+    std::optional<QString> pickFolder(const QString &) override { return std::nullopt; }
     std::optional<QString> pickSaveFile(const QString &) override { return std::nullopt; }
 };
 

@@ -6,9 +6,26 @@
 
 namespace {
 
-QCoro::Task<TransportPtr> openLoopback(std::shared_ptr<VirtualGauge> gauge, QString label)
+QString demoLabel()
 {
-    co_return std::make_shared<LoopbackTransport>(std::move(gauge), std::move(label));
+    return translate(QStringLiteral("conn.demoGauge"));
+}
+
+// The demo gauge's link, named in the interface language of the moment.
+class DemoTransport : public LoopbackTransport
+{
+public:
+    explicit DemoTransport(std::shared_ptr<VirtualGauge> gauge)
+        : LoopbackTransport(std::move(gauge), QString())
+    {
+    }
+
+    QString label() const override { return demoLabel(); }
+};
+
+QCoro::Task<TransportPtr> openLoopback(std::shared_ptr<VirtualGauge> gauge)
+{
+    co_return std::make_shared<DemoTransport>(std::move(gauge));
 }
 
 } // namespace
@@ -24,17 +41,15 @@ DeviceCandidate DemoGauge::candidate() const
 {
     DeviceCandidate candidate;
     candidate.id = QStringLiteral("demo");
-    candidate.label = translate(QStringLiteral("conn.demoGauge"));
+    candidate.label = demoLabel();
     candidate.likely = true;
-    candidate.open = [gauge = m_gauge, label = candidate.label] { return openLoopback(gauge, label); };
+    candidate.open = [gauge = m_gauge] { return openLoopback(gauge); };
     // Found again at once, as after a firmware restart.
-    candidate.reconnect = [gauge = m_gauge, label = candidate.label](std::optional<QString>) {
-        return openLoopback(gauge, label);
-    };
+    candidate.reconnect = [gauge = m_gauge](std::optional<QString>) { return openLoopback(gauge); };
     return candidate;
 }
 
 TransportPtr DemoGauge::transport() const
 {
-    return std::make_shared<LoopbackTransport>(m_gauge, translate(QStringLiteral("conn.demoGauge")));
+    return std::make_shared<DemoTransport>(m_gauge);
 }

@@ -5,14 +5,6 @@
 
 #include <QMetaObject>
 
-namespace {
-
-// The texts of a real serial port that closed or was pulled.
-const QString kPortClosed = QStringLiteral("Порт закрито");
-const QString kDeviceGone = QStringLiteral("Пристрій відключено");
-
-} // namespace
-
 LoopbackTransport::LoopbackTransport(std::shared_ptr<VirtualGauge> gauge, QString label)
     : m_gauge(std::move(gauge))
     , m_label(std::move(label))
@@ -36,7 +28,7 @@ QCoro::Task<> LoopbackTransport::open()
         QMetaObject::invokeMethod(&m_context, [this, bytes] { deliver(bytes); }, Qt::QueuedConnection);
     });
     m_gauge->setOnDrop([this] {
-        QMetaObject::invokeMethod(&m_context, [this] { finish(kDeviceGone); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_context, [this] { finish(unpluggedText().text()); }, Qt::QueuedConnection);
     });
     m_gauge->hostOpened();
 }
@@ -50,7 +42,7 @@ QCoro::Task<> LoopbackTransport::close()
 QCoro::Task<> LoopbackTransport::write(QByteArray bytes)
 {
     if (!m_open)
-        throw TransportError(kPortClosed);
+        throw TransportError(portClosedText());
     m_gauge->receive(bytes);
     co_return;
 }

@@ -298,7 +298,7 @@ Item {
             IconButton {
                 objectName: "scanButton"
                 iconName: "scan"
-                enabled: !ConnectionMenu.scanning
+                enabled: ConnectionMenu.bluetoothAvailable && !ConnectionMenu.scanning
                 spinning: ConnectionMenu.scanning
                 title: I18n.t("conn.bleScan")
                 onClicked: ConnectionMenu.scan()
@@ -315,7 +315,8 @@ Item {
         Hint {
             objectName: "bleHint"
             visible: ConnectionMenu.bluetoothCandidates.length === 0
-            text: ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
+            text: !ConnectionMenu.bluetoothAvailable ? I18n.t("conn.bleUnavailable")
+                : ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
                 : ConnectionMenu.adapterOff ? I18n.t("conn.bleOff")
                 : I18n.t("conn.bleNone")
         }

@@ -18,9 +18,16 @@ QStringList ScriptedDialogs::suggestedNames() const
     return m_suggestedNames;
 }
 
-std::optional<QString> ScriptedDialogs::pickFolder()
+QStringList ScriptedDialogs::folderTitles() const
 {
     QMutexLocker lock(&m_lock);
+    return m_folderTitles;
+}
+
+std::optional<QString> ScriptedDialogs::pickFolder(const QString &title)
+{
+    QMutexLocker lock(&m_lock);
+    m_folderTitles.append(title);
     return m_folders.isEmpty() ? std::nullopt : m_folders.takeFirst();
 }
 

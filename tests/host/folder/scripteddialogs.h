@@ -14,8 +14,10 @@ public:
     void scriptFolder(std::optional<QString> answer);
     void scriptSaveFile(std::optional<QString> answer);
     QStringList suggestedNames() const;
+    // The folder dialogs' titles, in the order they were shown.
+    QStringList folderTitles() const;
 
-    std::optional<QString> pickFolder() override;
+    std::optional<QString> pickFolder(const QString &title) override;
     std::optional<QString> pickSaveFile(const QString &suggestedName) override;
 
 private:
@@ -23,4 +25,5 @@ private:
     QList<std::optional<QString>> m_folders;
     QList<std::optional<QString>> m_saveFiles;
     QStringList m_suggestedNames;
+    QStringList m_folderTitles;
 };

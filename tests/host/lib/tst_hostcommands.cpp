@@ -22,7 +22,7 @@ private slots:
                        [](const CommandArgs &args) { return QVariant(args.bytes("data")); });
         m_commands.add("typed", Runs::AtOnce,
                        {{"id", ArgType::UInt32}, {"flag", ArgType::Bool}, {"path", ArgType::StringList},
-                        {"name", ArgType::String}, {"args", ArgType::Object}},
+                        {"name", ArgType::String}, {"args", ArgType::Object}, {"note", ArgType::String, true}},
                        [](const CommandArgs &) { return QVariant(); });
         m_commands.add("where", Runs::Task, {},
                        [](const CommandArgs &) { return QVariant(QThread::currentThread() == qApp->thread()); });
@@ -80,7 +80,9 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("error");
         const QString good = R"("id":1,"flag":true,"path":["a"],"name":"n","args":{})";
-        QTest::newRow("all good") << "{" + good + "}" << "";
+        QTest::newRow("all good, the optional left out") << "{" + good + "}" << "";
+        QTest::newRow("optional given") << "{" + good + R"(,"note":"x"})" << "";
+        QTest::newRow("optional mistyped") << "{" + good + R"(,"note":3})" << "`note` must be a string";
         QTest::newRow("missing") << R"({"flag":true,"path":[],"name":"n","args":{}})" << "`id` is missing";
         QTest::newRow("id string") << R"({"id":"1","flag":true,"path":[],"name":"n","args":{}})"
                                    << "`id` must be an unsigned 32-bit integer";

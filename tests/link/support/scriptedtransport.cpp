@@ -29,7 +29,7 @@ QCoro::Task<> ScriptedTransport::close()
 QCoro::Task<> ScriptedTransport::write(QByteArray bytes)
 {
     if (!m_open)
-        throw TransportError(QStringLiteral("Порт закрито"));
+        throw TransportError(portClosedText());
     if (writeError)
         throw TransportError(*writeError);
     m_writes.append(bytes);

@@ -3,7 +3,7 @@ import QtTest
 import Velmora.Shell
 
 // The header's connection control in its states, its menu, the banner and the
-// need-device card, over the real stores (no Bluetooth here: a scan fails).
+// need-device card, over the real stores (no Bluetooth here).
 Item {
     id: root
 
@@ -88,11 +88,12 @@ Item {
             tryVerify(() => !ConnectionMenu.serialLoading);
             verify(findChild(panel.contentItem, "noPorts").visible);
             compare(findChild(panel.contentItem, "noPorts").text, I18n.t("conn.noPorts"));
-            // Bluetooth is unavailable here: the scan fails into the banner, the list shows the hint.
-            compare(findChild(panel.contentItem, "bleHint").text, I18n.t("conn.bleNone"));
-            compare(Connection.error.kind, "connect");
+            // No Bluetooth here: the list says so, and nothing was attempted, so no banner.
+            compare(findChild(panel.contentItem, "bleHint").text, I18n.t("conn.bleUnavailable"));
+            verify(!Connection.error);
             verify(findChild(panel.contentItem, "refreshButton").enabled);
             compare(findChild(panel.contentItem, "scanButton").title, I18n.t("conn.bleScan"));
+            verify(!findChild(panel.contentItem, "scanButton").enabled);
             verify(panel.width >= 280 && panel.width <= 420);
             verify(BackStack.run());
             verify(!ConnectionMenu.open);
@@ -156,7 +157,7 @@ Item {
         function test_bannerCloseClearsTheError() {
             const banner = createBanner({});
             verify(!banner.visible);
-            ConnectionMenu.scan(); // no Bluetooth here: an error
+            link.failConnecting("Port busy");
             tryVerify(() => banner.visible);
             compare(findChild(banner, "bannerText").text, I18n.t("conn.error", { message: Connection.error.message }));
             mouseClick(findChild(banner, "closeButton"));

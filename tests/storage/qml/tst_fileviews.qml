@@ -22,6 +22,15 @@ Item {
         }
     }
 
+    Component {
+        id: workspaceComponent
+
+        StorageWorkspace {
+            width: root.width
+            height: root.height
+        }
+    }
+
     TestCase {
         name: "FileViews"
         when: windowShown
@@ -140,6 +149,25 @@ Item {
             compare(findChild(view, "exportButton").enabled, data.exportable)
             const chart = findChild(view, "fileChart")
             compare(!!chart && chart.visible && chart.shown, data.chart)
+        }
+
+        // A language change redraws the open A-scan in the new language but keeps
+        // what the user did to it: the marked peaks and the zoomed range.
+        function test_aScanKeepsMarksAndZoomAcrossALanguageChange() {
+            const workspace = createTemporaryObject(workspaceComponent, root)
+            let chart = findChild(openFile(workspace, "a", "4.scan", Fixtures.threeEchoes()), "fileChart")
+            verify(chart.markHalfWave(1))
+            verify(chart.markHalfWave(2))
+            chart.zoom.set(2, 5)
+            const marks = chart.marks.map(mark => mark.depth)
+            compare(marks.length, 2)
+            for (const language of ["uk", "ru", "en"]) {
+                I18n.setLocale(language)
+                chart = findChild(workspace, "fileChart")
+                compare(chart.marks.map(mark => mark.depth), marks, language)
+                compare([chart.zoom.viewMin, chart.zoom.viewMax], [2, 5], language)
+                verify(chart.rangeLabel.endsWith(language === "en" ? " mm" : " мм"), chart.rangeLabel)
+            }
         }
 
         function test_warningsListFirstFifty() {
