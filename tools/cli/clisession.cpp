@@ -136,10 +136,12 @@ QCoro::Task<> CliSession::run()
 
 void CliSession::interrupt()
 {
-    if (m_interrupt && m_interrupt())
+    const Interruption taken = m_interrupt ? m_interrupt() : Interruption::CutShort;
+    if (taken == Interruption::Ends)
         return;
     m_interrupted = true;
-    m_clock.expire();
+    if (taken == Interruption::CutShort)
+        m_clock.expire();
 }
 
 TransportPtr CliSession::gaugeTransport() const
@@ -206,7 +208,7 @@ QCoro::Task<> CliSession::live()
     });
     m_interrupt = [finished]() mutable {
         finished.complete();
-        return true;
+        return Interruption::Ends;
     };
 
     std::exception_ptr failure;

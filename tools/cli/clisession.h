@@ -27,8 +27,9 @@ public:
 
     // Throws the device's or the link's error.
     QCoro::Task<> run();
-    // Ctrl-C: ends a running live command cleanly; anything else is cut short,
-    // every wait ending at once, and run() then ends (or fails) soon after.
+    // Ctrl-C: ends a running live command cleanly; anything else is cut short
+    // (every wait ending at once, or as the command itself stops), and run()
+    // then ends (or fails) soon after.
     void interrupt();
     // Whether interrupt() cut the command short.
     bool interrupted() const { return m_interrupted; }
@@ -69,8 +70,8 @@ private:
     bool m_unsuccessful = false;
     CliArguments m_arguments;
     CliOutput m_output;
-    // Ctrl-C for a command that ends cleanly on it: true when it did.
-    std::function<bool()> m_interrupt;
+    // Ctrl-C for a command that takes it itself.
+    std::function<Interruption()> m_interrupt;
     std::unique_ptr<DemoGauge> m_demo;
     // storage, plot: the host's folder commands with a roots file of this run only.
     std::unique_ptr<QTemporaryDir> m_stateDir;
