@@ -1600,6 +1600,30 @@ private slots:
         QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), "2.5.0");
     }
 
+    // A second Ctrl-C while the transfer stops ends the program at once, saying
+    // what that leaves the gauge in.
+    void flashCutOffByASecondInterrupt()
+    {
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", "2.6.0", 200000)));
+        // Slow answers: the transfer runs until Ctrl-C, and stopping it takes a while.
+        VirtualGaugeProcess vgsim({"--late-answer", "300"});
+        QVERIFY(vgsim.started());
+        QProcess cli;
+        startCli(cli, {"firmware", "flash", file, "--yes", "--port", vgsim.path()});
+        QTest::qWait(2000);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QTest::qWait(50);
+        ::kill(pid_t(cli.processId()), SIGINT);
+
+        const CliRun cut = finish(cli);
+        QCOMPARE(cut.out, QString());
+        QCOMPARE(cut.err, "velmora-cli: interrupted during the firmware transfer: the device keeps its firmware but may "
+                          "still wait for the image; restart it before updating again\n");
+        QCOMPARE(cut.exitCode, 130);
+    }
+
     // Ctrl-C once the gauge restarts: the wait ends at once, saying what to
     // check; the gauge flashes all the same.
     void flashInterruptedWhileTheGaugeRestarts()

@@ -423,7 +423,11 @@ QCoro::Task<> CliSession::firmware()
 {
     FirmwareCommands firmware(m_clock, m_arguments, m_output);
     m_interrupt = [&firmware] { return firmware.cancel(); };
-    const auto forget = qScopeGuard([this] { m_interrupt = nullptr; });
+    m_cutOffNote = [&firmware] { return firmware.cutOffNote(); };
+    const auto forget = qScopeGuard([this] {
+        m_interrupt = nullptr;
+        m_cutOffNote = nullptr;
+    });
     if (m_arguments.subcommand == QLatin1String("download")) {
         co_await saveOut(co_await firmware.download());
         co_return;

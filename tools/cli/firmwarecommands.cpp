@@ -133,6 +133,12 @@ Interruption FirmwareCommands::cancel()
     return Interruption::CutShort;
 }
 
+QString FirmwareCommands::cutOffNote() const
+{
+    const bool transferring = m_update && !m_manager.firmwareUpdate().restarting();
+    return transferring ? translate(QStringLiteral("cli.fw.cutOff")) : QString();
+}
+
 QString FirmwareCommands::model() const
 {
     if (!m_arguments.model.isEmpty())

@@ -32,6 +32,9 @@ public:
     // (the gauge keeps its firmware) and at once while the gauge restarts; otherwise
     // stops a download or a pending question.
     Interruption cancel();
+    // While the image goes to the gauge: what a further Ctrl-C, which ends the
+    // program at once, leaves the gauge in; otherwise empty.
+    QString cutOffNote() const;
 
     // The bytes of the .fwud file `path` as an image; fails with the reason they are none.
     static QByteArray checkedImage(QByteArray bytes, const QString &path);
