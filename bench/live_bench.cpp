@@ -54,7 +54,7 @@ struct Pipeline
         , transport(std::make_shared<ScriptedTransport>())
         , gauge(transport, ScriptedGauge::Firmware::V2)
         , manager(
-              Clock::system(), [](TransportPtr t) { return detectProtocol(std::move(t), Clock::system()); },
+              Clock::system(), [](TransportPtr t, Silence silence) { return detectProtocol(std::move(t), Clock::system(), silence); },
               [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
         , image(kChartSize.toSize(), QImage::Format_ARGB32_Premultiplied)
     {

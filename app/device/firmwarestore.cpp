@@ -91,6 +91,14 @@ QString FirmwareStore::fileText() const
     return m_file ? m_file->name + u" · "_s + formatSize(m_file->bytes.size()) : QString();
 }
 
+void FirmwareStore::startChoosing()
+{
+    if (m_fileError.isEmpty())
+        return;
+    m_fileError.clear();
+    emit fileChanged();
+}
+
 void FirmwareStore::chooseFile(const QString &path)
 {
     const QFileInfo info(localPath(path));
@@ -274,9 +282,20 @@ QCoro::Task<> FirmwareStore::installVersion(QString version)
     }
     if (!self)
         co_return;
+    if (image && error.isEmpty())
+        error = installBlocker(model);
     setDownload({}, 0, 0, error);
-    if (image)
+    if (image && error.isEmpty())
         co_await confirmAndRun(*image, serverQuestion(model, *entry));
+}
+
+QString FirmwareStore::installBlocker(const QString &model) const
+{
+    if (update().busy())
+        return translate(u"fw.err.busyDownload"_s);
+    if (this->model() != model)
+        return translate(u"fw.err.gaugeChanged"_s, {{u"model"_s, model}});
+    return {};
 }
 
 FirmwareStore::Question FirmwareStore::serverQuestion(const QString &model, const FirmwareVersion &version) const
@@ -376,7 +395,11 @@ QVariant FirmwareStore::result() const
     const auto &firmware = update().firmware();
     if (!firmware || !firmware->result)
         return {};
-    const FirmwareResult &result = *firmware->result;
+    return resultCard(*firmware->result);
+}
+
+QVariantMap FirmwareStore::resultCard(const FirmwareResult &result) const
+{
     const auto card = [&result](const QString &title, const QString &text) {
         return QVariantMap{{u"success"_s, result.kind == u"updated"}, {u"title"_s, title}, {u"text"_s, text}};
     };
@@ -385,7 +408,9 @@ QVariant FirmwareStore::result() const
                     result.from ? translate(u"fw.res.from"_s, {{u"from"_s, *result.from}}) : QString());
     if (result.kind == u"same")
         return card(translate(u"fw.res.same"_s, {{u"version"_s, result.version}}), translate(u"fw.res.sameText"_s));
-    if (result.kind == u"bootloader" || result.kind == u"lost")
+    if (result.kind == u"lost" && !result.otherSerial.isEmpty())
+        return card(translate(u"fw.res.lost"_s), translate(u"fw.res.lostOther"_s, {{u"sn"_s, result.otherSerial}}));
+    if (result.kind == u"bootloader" || result.kind == u"lost" || result.kind == u"interrupted")
         return card(translate(u"fw.res."_s + result.kind), translate(u"fw.res."_s + result.kind + u"Text"_s));
     if (!result.reason.isEmpty())
         return card(translate(u"fw.res.error"_s), translate(u"fw.fail."_s + result.reason));

@@ -13,6 +13,7 @@
 class ConnectionManager;
 class FirmwareServer;
 class FirmwareUpdate;
+struct FirmwareResult;
 
 // The firmware page's state: the chosen .fwud file, the server's versions for the
 // connected gauge's model with the newer one for the header, the confirmation, and
@@ -103,13 +104,17 @@ public:
     bool cancellable() const;
     QVariant result() const;
 
+    // The file picker opens: the error of an earlier choice goes, the chosen file
+    // stays (a cancelled pick changes nothing else).
+    Q_INVOKABLE void startChoosing();
     // Reads the local file at `path` (or a file:// URL) and keeps it when it is an image.
     Q_INVOKABLE void chooseFile(const QString &path);
     // Asks the server about the gauge's model; `force` ignores a fresh cached answer.
     Q_INVOKABLE void check(bool force);
     // Confirms and sends the chosen file.
     QCoro::Task<> installFile();
-    // Downloads and checks the listed version, then confirms and sends it.
+    // Downloads and checks the listed version, then confirms and sends it, unless
+    // meanwhile an update started or another model of gauge was connected.
     QCoro::Task<> installVersion(QString version);
     // Stops the running update at its next check.
     Q_INVOKABLE void cancel();
@@ -137,6 +142,9 @@ private:
     std::optional<FirmwareManifest> manifest() const;
     std::optional<FirmwareVersion> listed(const QString &version) const;
     QVariantMap versionRow(const FirmwareVersion &version) const;
+    // Why a downloaded image for `model` cannot be installed now, else empty.
+    QString installBlocker(const QString &model) const;
+    QVariantMap resultCard(const FirmwareResult &result) const;
     QStringList compatWarnings(const FirmwareVersion &version) const;
     bool overBluetooth() const;
     static QString readFile(const QString &path, QByteArray &bytes);

@@ -322,6 +322,9 @@ QCoro::Task<> CliV1Client::writeImage(QByteArray image, FirmwareUploadOptions op
         sent += piece.size();
         if (options.onProgress)
             options.onProgress(QStringLiteral("upload"), sent, image.size());
+        // A port write returns at once; the event loop must run for a
+        // cancellation (Cancel, Ctrl-C) to be seen after this piece.
+        co_await m_clock.sleep(0);
     }
 }
 

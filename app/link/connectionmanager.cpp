@@ -30,6 +30,12 @@ ConnectionManager::~ConnectionManager()
 
 QCoro::Task<> ConnectionManager::connect(TransportPtr transport, DeviceCandidate::Reconnect reconnect)
 {
+    // The transfer keeps the link to itself; once the gauge restarts, the user's
+    // choice ends the wait for it.
+    if (m_firmwareUpdate.busy() && !m_firmwareUpdate.restarting()) {
+        setError(LinkError::connectFailed(translate(QStringLiteral("conn.err.updating"))));
+        co_return;
+    }
     QPointer<ConnectionManager> self(this);
     co_await disconnect();
     if (!self)
@@ -42,6 +48,9 @@ QCoro::Task<> ConnectionManager::connect(TransportPtr transport, DeviceCandidate
 QCoro::Task<> ConnectionManager::disconnect()
 {
     QPointer<ConnectionManager> self(this);
+    co_await m_firmwareUpdate.stop();
+    if (!self)
+        co_return;
     co_await stopReconnect();
     if (self && m_client)
         co_await closeClient();
@@ -107,7 +116,7 @@ QCoro::Task<> ConnectionManager::dropByDevice(std::function<QCoro::Task<>()> act
 }
 
 // Opens one connection attempt, fresh or within a reconnection; answers whether it succeeded.
-QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt)
+QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt, Silence silence)
 {
     QPointer<ConnectionManager> self(this);
     setStatus(attempt);
@@ -120,7 +129,7 @@ QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt
     DeviceClientPtr client;
     std::exception_ptr failure;
     try {
-        client = co_await m_connector(transport);
+        client = co_await m_connector(transport, silence);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -8,6 +8,7 @@
 #include "deviceinfo.h"
 #include "firmwareupdate.h"
 #include "linkerror.h"
+#include "protocoldetection.h"
 #include "livereadings.h"
 #include "v2client.h"
 
@@ -46,7 +47,7 @@ public:
     Q_ENUM(Status)
 
     // Opens a transport and answers its connected client (protocol detection).
-    using Connector = std::function<QCoro::Task<DeviceClientPtr>(TransportPtr)>;
+    using Connector = std::function<QCoro::Task<DeviceClientPtr>(TransportPtr, Silence)>;
 
     static constexpr qint64 kReconnectWindowMs = 30000;
     static constexpr qint64 kReconnectPauseMs = 1000;
@@ -78,8 +79,11 @@ public:
     const FirmwareUpdate &firmwareUpdate() const { return m_firmwareUpdate; }
 
     // Closes the current connection first. Never fails: a failed attempt sets error().
+    // Refused (error()) while a firmware transfer runs; after the firmware restart
+    // it ends the wait for the gauge.
     QCoro::Task<> connect(TransportPtr transport, DeviceCandidate::Reconnect reconnect = {});
-    // Stops an automatic reconnection, then disconnects, restoring the gauge.
+    // Stops a firmware update (its transfer, or the wait after the restart) and an
+    // automatic reconnection, then disconnects, restoring the gauge.
     QCoro::Task<> disconnect();
     // Searches again for the remembered lost Bluetooth gauge; true when reconnected.
     QCoro::Task<bool> retryConnection(qint64 windowMs = kReconnectWindowMs);
@@ -132,7 +136,7 @@ private:
         bool live = false;
     };
 
-    QCoro::Task<bool> open(TransportPtr transport, Status attempt);
+    QCoro::Task<bool> open(TransportPtr transport, Status attempt, Silence silence = Silence::CommandLine);
     void adopt(const DeviceClientPtr &client);
     void watch(const V2ClientPtr &v2);
     void onPeriphEvent(const V2ClientPtr &v2, const V2Fields &fields);

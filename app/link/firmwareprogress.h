@@ -15,9 +15,11 @@ struct FirmwareResult
     Q_PROPERTY(QString version MEMBER version)
     Q_PROPERTY(QString message MEMBER message)
     Q_PROPERTY(QString reason MEMBER reason)
+    Q_PROPERTY(QString otherSerial MEMBER otherSerial)
 
 public:
-    // "updated", "same", "bootloader", "lost" (the gauge did not come back) or
+    // "updated", "same", "bootloader", "lost" (the gauge did not come back),
+    // "interrupted" (the wait for the gauge was stopped after its restart) or
     // "error" (the update failed before the restart).
     QString kind;
     std::optional<QString> from; // updated: the version before, absent when there was none
@@ -25,20 +27,25 @@ public:
     QString version;             // same: the firmware's; bootloader: the bootloader's
     QString message;             // error: the failure's text
     QString reason;              // error: a FirmwareError's reason; empty for other failures
+    QString otherSerial;         // lost: the serial id of another gauge that answered in its place
 
     static FirmwareResult updated(std::optional<QString> from, const QString &to)
     {
-        return {QStringLiteral("updated"), std::move(from), to, {}, {}, {}};
+        return {QStringLiteral("updated"), std::move(from), to, {}, {}, {}, {}};
     }
-    static FirmwareResult same(const QString &version) { return {QStringLiteral("same"), {}, {}, version, {}, {}}; }
+    static FirmwareResult same(const QString &version) { return {QStringLiteral("same"), {}, {}, version, {}, {}, {}}; }
     static FirmwareResult inBootloader(const QString &version)
     {
-        return {QStringLiteral("bootloader"), {}, {}, version, {}, {}};
+        return {QStringLiteral("bootloader"), {}, {}, version, {}, {}, {}};
     }
-    static FirmwareResult lost() { return {QStringLiteral("lost"), {}, {}, {}, {}, {}}; }
+    static FirmwareResult lost(const QString &otherSerial = {})
+    {
+        return {QStringLiteral("lost"), {}, {}, {}, {}, {}, otherSerial};
+    }
+    static FirmwareResult interrupted() { return {QStringLiteral("interrupted"), {}, {}, {}, {}, {}, {}}; }
     static FirmwareResult error(const QString &message, const QString &reason = {})
     {
-        return {QStringLiteral("error"), {}, {}, {}, message, reason};
+        return {QStringLiteral("error"), {}, {}, {}, message, reason, {}};
     }
 
     QVariant fromValue() const { return from ? QVariant(*from) : QVariant(); }

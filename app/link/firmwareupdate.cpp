@@ -4,7 +4,9 @@
 #include "completion.h"
 #include "connectionmanager.h"
 #include "firmwareerror.h"
+#include "fwudimage.h"
 #include "linkerrors.h"
+#include "localization.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -33,6 +35,12 @@ FirmwareResult backInApplication(const DeviceIdentity &before, const DeviceIdent
                                    now.fwVersion);
 }
 
+// Another gauge answered where the updated one was looked for.
+bool isAnotherGauge(const DeviceIdentity &found, const std::optional<QString> &serialId)
+{
+    return serialId && !found.serialId.isEmpty() && found.serialId != *serialId;
+}
+
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(ConnectionManager &manager, Clock &clock)
@@ -41,14 +49,22 @@ FirmwareUpdate::FirmwareUpdate(ConnectionManager &manager, Clock &clock)
 {
 }
 
+bool FirmwareUpdate::restarting() const
+{
+    return busy() && (m_firmware->phase == u"reboot" || m_firmware->phase == u"reconnect");
+}
+
 QCoro::Task<FirmwareResult> FirmwareUpdate::update(QByteArray image, CancelToken cancel)
 {
     const DeviceClientPtr client = m_manager.m_client;
     if (!client)
         throw DisconnectedError();
+    if (busy())
+        throw AppError(translate(u"fw.err.running"_s));
     QPointer<FirmwareUpdate> self(this);
     const DeviceIdentity before = m_manager.m_identity.value_or(DeviceIdentity());
     const qint64 waitMs = m_manager.m_transportKind == TransportKind::Ble ? kBleWaitMs : kUsbWaitMs;
+    m_cancel = cancel;
     setFirmware(FirmwareProgress{u"erase"_s, 0, image.size(), QDateTime::currentMSecsSinceEpoch(), std::nullopt});
 
     FirmwareResult result;
@@ -57,14 +73,32 @@ QCoro::Task<FirmwareResult> FirmwareUpdate::update(QByteArray image, CancelToken
     } catch (...) {
         result = errorResult(std::current_exception());
     }
-    if (!self)
-        co_return result;
+    if (self)
+        finish(result);
+    co_return result;
+}
+
+QCoro::Task<> FirmwareUpdate::stop()
+{
+    if (!busy())
+        co_return;
+    m_cancel.cancel();
+    if (m_wake)
+        m_wake->complete();
+    const Completion<> ended;
+    m_ended.append(ended);
+    co_await ended;
+}
+
+void FirmwareUpdate::finish(FirmwareResult result)
+{
     m_manager.m_expectClose = false;
     FirmwareProgress done = *m_firmware;
     done.phase = u"done"_s;
-    done.result = result;
+    done.result = std::move(result);
     setFirmware(done);
-    co_return result;
+    for (const Completion<> &ended : std::exchange(m_ended, {}))
+        ended.complete();
 }
 
 void FirmwareUpdate::dismiss()
@@ -76,6 +110,9 @@ void FirmwareUpdate::dismiss()
 QCoro::Task<FirmwareResult> FirmwareUpdate::transferAndRestart(DeviceClientPtr client, QByteArray image,
                                                                CancelToken cancel, DeviceIdentity before, qint64 waitMs)
 {
+    // Nothing goes to the gauge for a file that is no image.
+    if (isFwudImage(image))
+        throw FirmwareError(u"not_fwud"_s);
     QPointer<FirmwareUpdate> self(this);
     if (m_manager.listening())
         co_await m_manager.stopListen();
@@ -133,22 +170,28 @@ QCoro::Task<FirmwareResult> FirmwareUpdate::waitForGauge(DeviceIdentity before, 
     const qint64 deadline = m_clock.now() + waitMs;
     const std::optional<QString> serialId = before.serialId.isEmpty() ? std::nullopt : std::optional(before.serialId);
     std::optional<QString> bootloader;
-    co_await m_clock.sleep(kFirstPauseMs);
+    QString otherSerial;
+    co_await pause(kFirstPauseMs);
     while (self && m_clock.now() < deadline && !cancel.isCancelled()) {
         const std::optional<DeviceIdentity> found = co_await findGauge(serialId);
         if (!self)
             break;
-        if (found && !found->isBootloader())
+        if (found && isAnotherGauge(*found, serialId))
+            otherSerial = found->serialId;
+        else if (found && !found->isBootloader())
             co_return backInApplication(before, *found);
-        if (found)
+        else if (found)
             bootloader = found->bootVersion;
-        co_await m_clock.sleep(kPauseMs);
+        co_await pause(kPauseMs);
     }
-    co_return bootloader ? FirmwareResult::inBootloader(*bootloader) : FirmwareResult::lost();
+    if (cancel.isCancelled())
+        co_return FirmwareResult::interrupted();
+    co_return bootloader ? FirmwareResult::inBootloader(*bootloader) : FirmwareResult::lost(otherSerial);
 }
 
-// One look for the gauge: its identity, or nothing. A gauge in application mode
-// stays connected; one still in its bootloader is let go.
+// One look for the gauge: its identity, or nothing. The updated gauge in
+// application mode stays connected; one still in its bootloader, or another
+// gauge, is let go. Silence is no gauge: it may still be flashing.
 QCoro::Task<std::optional<DeviceIdentity>> FirmwareUpdate::findGauge(std::optional<QString> serialId)
 {
     QPointer<FirmwareUpdate> self(this);
@@ -160,16 +203,27 @@ QCoro::Task<std::optional<DeviceIdentity>> FirmwareUpdate::findGauge(std::option
     }
     if (!self || !transport)
         co_return std::nullopt;
-    const bool opened = co_await m_manager.open(transport, ConnectionManager::Status::Connecting);
+    const bool opened = co_await m_manager.open(transport, ConnectionManager::Status::Connecting, Silence::NotThere);
     if (!self)
         co_return std::nullopt;
     m_manager.clearError();
     if (!opened || !m_manager.m_identity)
         co_return std::nullopt;
     const DeviceIdentity identity = *m_manager.m_identity;
-    if (identity.isBootloader())
+    if (identity.isBootloader() || isAnotherGauge(identity, serialId))
         co_await m_manager.closeClient();
     co_return identity;
+}
+
+QCoro::Task<> FirmwareUpdate::pause(qint64 ms)
+{
+    if (m_cancel.isCancelled())
+        co_return;
+    const Completion<> woken;
+    m_wake = woken;
+    ClockTimer timer(m_clock);
+    timer.start(ms, [woken] { woken.complete(); });
+    co_await woken;
 }
 
 void FirmwareUpdate::setPhase(const QString &phase, qint64 sent, qint64 total)

@@ -164,14 +164,16 @@ QCoro::Task<ProbeVerdict> probeOnce(TransportPtr transport, Clock &clock, qint64
     co_return verdict;
 }
 
-QCoro::Task<DeviceClientPtr> detectProtocol(TransportPtr transport, Clock &clock)
+QCoro::Task<DeviceClientPtr> detectProtocol(TransportPtr transport, Clock &clock, Silence silence)
 {
     co_await transport->open();
     const ProbeVerdict verdict = co_await probeUntilDecided(transport, clock);
     if (verdict == ProbeVerdict::V2)
         co_return co_await startV2(transport, clock);
-    if (transport->kind() == TransportKind::Ble) {
-        // A Bluetooth link only ever carries protocol v2.
+    // A Bluetooth link only ever carries protocol v2, and a silent gauge may not be up yet.
+    const bool noCommandLine = transport->kind() == TransportKind::Ble
+                               || (verdict == ProbeVerdict::None && silence == Silence::NotThere);
+    if (noCommandLine) {
         co_await closeQuietly(transport);
         throw TimeoutError(kProbeEcho);
     }

@@ -30,7 +30,13 @@ ProbeLine classifyProbeLine(const QString &line);
 // Never fails.
 QCoro::Task<ProbeVerdict> probeOnce(TransportPtr transport, Clock &clock, qint64 timeLimitMs);
 
+// How detection takes a gauge that answers no probe at all.
+enum class Silence {
+    CommandLine, // first-generation firmware that ignores the probe: asked over its command line
+    NotThere,    // nothing there yet, as a gauge still flashing after its restart: detection fails
+};
+
 // Opens the transport, finds out whether protocol v2 firmware, first-generation
 // firmware or the bootloader answers, and returns its connected client. On any
 // failure after the open the transport is closed again.
-QCoro::Task<DeviceClientPtr> detectProtocol(TransportPtr transport, Clock &clock);
+QCoro::Task<DeviceClientPtr> detectProtocol(TransportPtr transport, Clock &clock, Silence silence = Silence::CommandLine);

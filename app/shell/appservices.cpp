@@ -9,7 +9,7 @@
 
 AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *settingsStore)
     : connection(
-          clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+          clock, [&clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
           [&commands](std::optional<QString> serialId) { return findSerialGauge(commands, std::move(serialId)); })
     , storage(commands, settingsStore)
     , deviceGate(connection, ui)

@@ -1,6 +1,7 @@
 // The firmware page's store: chosen files against the virtual gauge in virtual time,
 // and installs from the local firmware server on loopback.
 #include "awaittask.h"
+#include "detachedtask.h"
 #include "fileserver.h"
 #include "firmwareserver.h"
 #include "firmwarestore.h"
@@ -184,18 +185,7 @@ private slots:
     void serverInstall()
     {
         Rig rig(m_dir.path());
-        const QByteArray good = VirtualGauge::firmwareImage(kModel, u"2.6.0"_s, 3000);
-        const QByteArray digest = QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex();
-        QDir(m_dir.path()).mkpath(kModel);
-        writeFile(m_dir.filePath(kModel + u"/2.6.0.fwud"_s), good);
-        writeFile(m_dir.filePath(kModel + u"/2.7.0.fwud"_s), good);
-        writeFile(m_dir.filePath(kModel + u"/manifest.json"_s), R"({"device": "VG-100", "versions": [
-            {"version": "2.6.0", "url": "2.6.0.fwud", "size": )" + QByteArray::number(good.size())
-                       + R"(, "sha256": ")" + digest + R"(", "minBoot": "2.4", "hw": ["2.0", "2.1"],
-             "date": "2026-05-01T10:00:00Z", "notes": {"en": "Faster start", "uk": "Швидший старт"}},
-            {"version": "2.7.0", "url": "2.7.0.fwud", "size": )" + QByteArray::number(good.size())
-                       + R"(, "sha256": ")" + QByteArray(64, 'a') + R"("},
-            {"version": "2.5.0", "url": "2.5.0.fwud", "size": 10, "sha256": ")" + QByteArray(64, 'b') + R"("}]})");
+        serveVersions();
 
         rig.store.check(true);
         QTRY_VERIFY(!rig.store.checking());
@@ -227,7 +217,83 @@ private slots:
         QVERIFY(!rig.gauge.connection.firmwareUpdate().firmware());
     }
 
+    // The picker opens with no error of an earlier choice; cancelling it keeps the chosen file.
+    void pickerClearsAnEarlierError()
+    {
+        Rig rig(m_dir.path());
+        const QString good = m_dir.filePath(u"good.fwud"_s);
+        const QString bad = m_dir.filePath(u"bad.fwud"_s);
+        writeFile(good, VirtualGauge::firmwareImage(kModel, u"2.6.0"_s, 100));
+        writeFile(bad, " ");
+        rig.store.chooseFile(good);
+        rig.store.chooseFile(bad);
+        QVERIFY(!rig.store.fileError().isEmpty());
+        rig.store.startChoosing();
+        QCOMPARE(rig.store.fileError(), QString());
+        rig.store.chooseFile(good);
+        rig.store.startChoosing();
+        QVERIFY(rig.store.hasFile());
+    }
+
+    // A download that ends while an update runs, or after the gauge went, offers
+    // nothing to confirm and says why.
+    void downloadedImageWaitsForTheRightGauge_data()
+    {
+        QTest::addColumn<bool>("updating");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("an update runs") << true << u"The download finished while another update was running. Install "
+                                                   "this version once that update has ended."_s;
+        QTest::newRow("gauge gone") << false << u"The device changed during the download, so the image for VG-100 was "
+                                                "not offered. Check the versions for the connected device."_s;
+    }
+
+    void downloadedImageWaitsForTheRightGauge()
+    {
+        QFETCH(bool, updating);
+        QFETCH(QString, error);
+        Rig rig(m_dir.path());
+        serveVersions();
+        rig.store.check(true);
+        QTRY_VERIFY(!rig.store.checking());
+
+        // Once the download runs: an update from elsewhere, which then waits for
+        // the gauge's erase in virtual time that does not pass, or the gauge goes.
+        std::optional<QCoro::Task<FirmwareResult>> update;
+        bool meddled = false;
+        QObject::connect(&rig.store, &FirmwareStore::downloadChanged, &rig.store, [&] {
+            if (rig.store.downloading().isEmpty() || std::exchange(meddled, true))
+                return;
+            if (updating)
+                update = rig.gauge.connection.firmwareUpdate().update(VirtualGauge::firmwareImage(kModel, u"2.6.0"_s, 100));
+            else
+                startDetached(rig.gauge.connection.disconnect());
+        });
+        awaitTask(rig.store.installVersion(u"2.6.0"_s));
+        QCOMPARE(rig.store.installError(), error);
+        QVERIFY(rig.questions.isEmpty());
+        if (update)
+            QCOMPARE(rig.gauge.clock.run(std::move(*update)).kind, u"updated"_s);
+    }
+
 private:
+    // The server's folder: VG-100 lists 2.6.0 (for newer boards and bootloaders),
+    // 2.7.0 with another image's digest, and 2.5.0.
+    void serveVersions()
+    {
+        const QByteArray good = VirtualGauge::firmwareImage(kModel, u"2.6.0"_s, 3000);
+        const QByteArray digest = QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex();
+        QDir(m_dir.path()).mkpath(kModel);
+        writeFile(m_dir.filePath(kModel + u"/2.6.0.fwud"_s), good);
+        writeFile(m_dir.filePath(kModel + u"/2.7.0.fwud"_s), good);
+        writeFile(m_dir.filePath(kModel + u"/manifest.json"_s), R"({"device": "VG-100", "versions": [
+            {"version": "2.6.0", "url": "2.6.0.fwud", "size": )" + QByteArray::number(good.size())
+                       + R"(, "sha256": ")" + digest + R"(", "minBoot": "2.4", "hw": ["2.0", "2.1"],
+             "date": "2026-05-01T10:00:00Z", "notes": {"en": "Faster start", "uk": "Швидший старт"}},
+            {"version": "2.7.0", "url": "2.7.0.fwud", "size": )" + QByteArray::number(good.size())
+                       + R"(, "sha256": ")" + QByteArray(64, 'a') + R"("},
+            {"version": "2.5.0", "url": "2.5.0.fwud", "size": 10, "sha256": ")" + QByteArray(64, 'b') + R"("}]})");
+    }
+
     QTemporaryDir m_dir;
 };
 

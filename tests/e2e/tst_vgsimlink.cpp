@@ -18,6 +18,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(SimOptions::Firmware)
@@ -123,6 +125,7 @@ private slots:
     void cablePulledMidRequest();
     void reconnectsToTheSameGaugeState();
     void keepAliveWhileTheDriveIsOff();
+    void linkFollowsTheGaugeAcrossARestart();
 };
 
 void TestVgsimLink::identifiesEachMode_data()
@@ -290,6 +293,34 @@ void TestVgsimLink::keepAliveWhileTheDriveIsOff()
         QVERIFY2(line.endsWith(" msc\n"), line.constData());
     QVERIFY(clock.now() - switchedOff >= 60000);
     clock.run(v2->disconnect());
+}
+
+// The link is gone while the gauge restarts and then names its new path, as a
+// /dev/serial/by-id/ link does; a file of someone else's there is never replaced.
+void TestVgsimLink::linkFollowsTheGaugeAcrossARestart()
+{
+    const QTemporaryDir dir;
+    SimOptions options;
+    options.link = dir.filePath(QStringLiteral("gauge"));
+    {
+        PtyRig rig(options);
+        const QString before = rig.server.path();
+        QCOMPARE(QFileInfo(options.link).symLinkTarget(), before);
+        const V2ClientPtr v2 = rig.connectV2();
+        awaitTask(v2->reboot());
+        QTRY_VERIFY(!QFileInfo(options.link).isSymLink());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(options.link).isSymLink(), 10000);
+        QCOMPARE(QFileInfo(options.link).symLinkTarget(), rig.server.path());
+        QVERIFY(rig.server.path() != before);
+    }
+    QVERIFY(!QFileInfo(options.link).isSymLink());
+
+    QFile taken(options.link);
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    VirtualGauge gauge(Clock::system(), options);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, PtyServer{gauge});
+    QVERIFY(QFileInfo(options.link).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestVgsimLink)

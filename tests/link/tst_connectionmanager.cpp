@@ -146,7 +146,7 @@ private slots:
         m_clock = std::make_unique<VirtualClock>();
         VirtualClock *clock = m_clock.get();
         m_cm = std::make_unique<ConnectionManager>(
-            *clock, [clock](TransportPtr transport) { return detectProtocol(std::move(transport), *clock); },
+            *clock, [clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), *clock, silence); },
             [this](std::optional<QString>) -> QCoro::Task<TransportPtr> {
                 ++m_serialSearches;
                 co_return TransportPtr();

@@ -6,6 +6,7 @@
 #include "firmwareupdate.h"
 #include "gaugeconnection.h"
 #include "linkerrors.h"
+#include "localization.h"
 #include "loopbacktransport.h"
 #include "protocoldetection.h"
 
@@ -51,6 +52,7 @@ struct Watched
     qint64 reconnectAt = -1;        // virtual time
     qint64 doneAt = -1;
     FirmwareProgress lastUpload;    // the last progress before the restart
+    qint64 uploaded = 0;            // image bytes sent when the last piece went out
 };
 
 // Runs an update; `onPhase` acts when a phase begins.
@@ -70,6 +72,8 @@ Watched runUpdate(GaugeConnection &rig, const QByteArray &bytes, CancelToken can
         }
         if (p.phase == u"upload" || p.phase == u"finish")
             watched.lastUpload = p;
+        if (p.phase == u"upload")
+            watched.uploaded = p.sent;
     });
     const auto banner = QObject::connect(&rig.connection, &ConnectionManager::errorChanged, [&] {
         const bool restarting = watched.phases.contains(u"reboot"_s) && !watched.phases.contains(u"done"_s);
@@ -157,9 +161,12 @@ private slots:
         QCOMPARE(rig.connection.firmwareUpdate().firmware()->result, result);
         QCOMPARE(busy.count(), 2);
         QVERIFY(!rig.connection.firmwareUpdate().busy());
-        if (connected)
-            QCOMPARE(rig.connection.identity()->fwVersion, result.to.isEmpty() ? result.version : result.to);
-        else
+        if (connected) {
+            const QString running = result.to.isEmpty() ? result.version : result.to;
+            QCOMPARE(rig.connection.identity()->fwVersion, running);
+            // Back in the protocol it speaks once up, not taken for a command line while it flashed.
+            QCOMPARE(rig.connection.identity()->protocol, running.startsWith(u"1.") ? 1 : 2);
+        } else
             QVERIFY(watched.doneAt - watched.reconnectAt >= FirmwareUpdate::kUsbWaitMs);
         QVERIFY(watched.doneAt - watched.reconnectAt < FirmwareUpdate::kUsbWaitMs + 10000);
 
@@ -250,12 +257,16 @@ private slots:
         GaugeConnection rig(gaugeOptions(firmware));
         const QString version = rig.connection.identity()->fwVersion;
         CancelToken cancel;
-        const Watched watched = runUpdate(rig, image(u"2.6.0"_s), cancel, [&](const QString &phase) {
+        const QByteArray bytes = image(u"2.6.0"_s);
+        // Asked from the event loop, as the Cancel button and Ctrl-C ask.
+        const Watched watched = runUpdate(rig, bytes, cancel, [&](const QString &phase) {
             if (phase == u"upload")
-                cancel.cancel();
+                QMetaObject::invokeMethod(qApp, [cancel]() mutable { cancel.cancel(); }, Qt::QueuedConnection);
         });
         QCOMPARE(watched.result, FirmwareResult::error(CancelledError().message()));
         QVERIFY(!watched.phases.contains(u"reboot"_s));
+        // Stopped after the piece or chunk under way, not at the end of the image.
+        QVERIFY2(watched.uploaded <= 2048, qPrintable(QString::number(watched.uploaded)));
         QVERIFY(rig.connection.isConnected());
         QVERIFY(!rig.connection.error());
 
@@ -265,6 +276,103 @@ private slots:
         QCOMPARE(rig.gauge->firmwareVersion(), version);
         rig.connect();
         QCOMPARE(runUpdate(rig, image(u"2.6.0"_s)).result, FirmwareResult::updated(version, u"2.6.0"_s));
+    }
+
+    // A file that is no image ends the update before anything is sent.
+    void refusesWhatIsNoImage_data()
+    {
+        QTest::addColumn<Firmware>("firmware");
+        QTest::newRow("v2") << Firmware::V2;
+        QTest::newRow("command line") << Firmware::CommandLineOnly;
+    }
+
+    void refusesWhatIsNoImage()
+    {
+        QFETCH(Firmware, firmware);
+        GaugeConnection rig(gaugeOptions(firmware));
+        const Watched watched = runUpdate(rig, "not a firmware image");
+        QCOMPARE(watched.result.kind, u"error"_s);
+        QCOMPARE(watched.result.reason, u"not_fwud"_s);
+        QCOMPARE(watched.phases, QStringList({u"erase"_s, u"done"_s}));
+        QVERIFY(rig.connection.isConnected());
+    }
+
+    // Another gauge answering where the updated one was is let go: the update
+    // is not confirmed, and the result names the gauge that answered.
+    void anotherGaugeInItsPlaceIsNotTheUpdatedOne()
+    {
+        GaugeConnection rig;
+        SimOptions otherOptions;
+        otherOptions.serialId = u"22222"_s;
+        const auto other = std::make_shared<VirtualGauge>(rig.clock, otherOptions);
+        const Watched watched = runUpdate(rig, image(u"2.6.0"_s), {}, [&](const QString &phase) {
+            if (phase == u"reconnect")
+                rig.link = [other](std::shared_ptr<VirtualGauge>) -> TransportPtr {
+                    return std::make_shared<LoopbackTransport>(other, u"demo"_s);
+                };
+        });
+        QCOMPARE(watched.result, FirmwareResult::lost(u"22222"_s));
+        QCOMPARE(rig.connection.status(), Status::Disconnected);
+        QVERIFY(!rig.connection.error());
+    }
+
+    // The user's Disconnect or Connect while a look for the restarted gauge
+    // runs: the wait stops ("interrupted") and the user's choice holds, with no
+    // error banner; a later look never reconnects behind the user's back.
+    void connectionChangedDuringTheWait_data()
+    {
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("disconnect") << false;
+        QTest::newRow("connect") << true;
+    }
+
+    void connectionChangedDuringTheWait()
+    {
+        QFETCH(bool, connect);
+        GaugeConnection rig;
+        std::optional<QCoro::Task<>> userAction;
+        bool waiting = false;
+        QObject::connect(&rig.connection, &ConnectionManager::statusChanged, [&] {
+            if (!waiting || userAction || rig.connection.status() != Status::Connecting)
+                return;
+            userAction = connect ? rig.connection.connect(rig.link(rig.gauge)) : rig.connection.disconnect();
+        });
+        const Watched watched = runUpdate(rig, image(u"2.6.0"_s), {}, [&](const QString &phase) {
+            waiting = phase == u"reconnect";
+        });
+        QVERIFY(userAction);
+        rig.clock.run(std::move(*userAction));
+        rig.settle(FirmwareUpdate::kUsbWaitMs);
+
+        QCOMPARE(watched.result, FirmwareResult::interrupted());
+        QVERIFY(!rig.connection.error());
+        QCOMPARE(rig.connection.isConnected(), connect);
+        if (connect)
+            QCOMPARE(rig.connection.identity()->fwVersion, u"2.6.0"_s);
+    }
+
+    // While the image goes to the gauge the link stays the update's: Connect is
+    // refused with a message, and a second update does not start.
+    void theTransferKeepsTheLink()
+    {
+        GaugeConnection rig;
+        std::optional<QCoro::Task<>> connect;
+        std::optional<QCoro::Task<FirmwareResult>> second;
+        std::optional<LinkError> refusal;
+        const Watched watched = runUpdate(rig, image(u"2.6.0"_s), {}, [&](const QString &phase) {
+            if (phase != u"upload" || connect)
+                return;
+            connect = rig.connection.connect(rig.link(rig.gauge));
+            refusal = rig.connection.error();
+            second = rig.connection.firmwareUpdate().update(image(u"2.7.0"_s));
+        });
+        QVERIFY(connect && second);
+        QVERIFY(connect->isReady());
+        QCOMPARE(refusal, LinkError::connectFailed(translate(u"conn.err.updating"_s)));
+        QVERIFY_THROWS_EXCEPTION(AppError, rig.clock.run(std::move(*second)));
+        QCOMPARE(watched.result, FirmwareResult::updated(u"2.5.0"_s, u"2.6.0"_s));
+        QVERIFY(rig.connection.isConnected());
+        QCOMPARE(rig.gauge->firmwareVersion(), u"2.6.0"_s);
     }
 
     void needsAConnection()
@@ -364,12 +472,13 @@ private slots:
         VirtualClock clock;
         DemoGauge demo(clock);
         ConnectionManager manager(
-            clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+            clock, [&clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
             [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
         const DeviceCandidate candidate = demo.candidate();
         clock.run(manager.connect(clock.run(candidate.open()), candidate.reconnect));
         QCOMPARE(clock.run(manager.firmwareUpdate().update(image(u"2.6.0"_s))),
                  FirmwareResult::updated(u"2.5.0"_s, u"2.6.0"_s));
+        QVERIFY(manager.v2());
         clock.run(manager.disconnect());
     }
 };

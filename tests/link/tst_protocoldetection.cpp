@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(Silence)
 Q_DECLARE_METATYPE(ProbeVerdict)
 Q_DECLARE_METATYPE(TransportKind)
 Q_DECLARE_METATYPE(ScriptedGauge::Firmware)
@@ -163,18 +164,23 @@ void TestProtocolDetection::detectsEachKindOfGauge()
 void TestProtocolDetection::silentGaugeFails_data()
 {
     QTest::addColumn<TransportKind>("kind");
+    QTest::addColumn<Silence>("silence");
     QTest::addColumn<QString>("message");
     QTest::addColumn<qint64>("elapsedMs");
 
     // USB: two probes of 3000 ms, then two version requests of 1500 ms.
-    QTest::newRow("usb") << TransportKind::Usb << "Пристрій не відповідає як товщиномір VG" << qint64(9000);
+    QTest::newRow("usb") << TransportKind::Usb << Silence::CommandLine << "Пристрій не відповідає як товщиномір VG" << qint64(9000);
+    // A gauge that may still be restarting is not asked over its command line.
+    QTest::newRow("usb, maybe not up yet") << TransportKind::Usb << Silence::NotThere << "Прилад не відповів на \"proto 2\""
+                                           << qint64(6000);
     // Bluetooth: two probes of 5000 ms; only protocol v2 is spoken there.
-    QTest::newRow("ble") << TransportKind::Ble << "Прилад не відповів на \"proto 2\"" << qint64(10000);
+    QTest::newRow("ble") << TransportKind::Ble << Silence::CommandLine << "Прилад не відповів на \"proto 2\"" << qint64(10000);
 }
 
 void TestProtocolDetection::silentGaugeFails()
 {
     QFETCH(TransportKind, kind);
+    QFETCH(Silence, silence);
     QFETCH(QString, message);
     QFETCH(qint64, elapsedMs);
 
@@ -182,7 +188,7 @@ void TestProtocolDetection::silentGaugeFails()
     auto transport = std::make_shared<ScriptedTransport>(kind);
     ScriptedGauge gauge(transport, ScriptedGauge::Firmware::Silent);
 
-    const AppError error = failureOf<AppError>(clock, detectProtocol(transport, clock));
+    const AppError error = failureOf<AppError>(clock, detectProtocol(transport, clock, silence));
 
     QCOMPARE(error.message(), message);
     QCOMPARE(clock.now(), elapsedMs);

@@ -61,7 +61,7 @@ class TestConnectionMenu : public QObject
         m_ble = std::make_unique<FakeBleCentral>(*clock);
         m_demo = std::make_unique<DemoGauge>(*clock, demoOptions);
         m_manager = std::make_unique<ConnectionManager>(
-            *clock, [clock](TransportPtr transport) { return detectProtocol(std::move(transport), *clock); },
+            *clock, [clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), *clock, silence); },
             [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
         m_ui = std::make_unique<UiState>();
         m_menu = std::make_unique<ConnectionMenu>(*m_manager, m_host->commands(), *clock, *m_ui);

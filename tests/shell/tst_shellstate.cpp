@@ -356,7 +356,7 @@ private slots:
         QFETCH(bool, settingsAvailable);
         VirtualClock clock;
         ConnectionManager connection(
-            clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+            clock, [&clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
             [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
         UiState ui;
         DeviceGate gate(connection, ui);

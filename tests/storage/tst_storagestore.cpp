@@ -393,7 +393,7 @@ private slots:
         StorageRig rig;
         auto gauge = std::make_shared<VirtualGauge>(rig.clock, SimOptions());
         ConnectionManager manager(
-            rig.clock, [&rig](TransportPtr transport) { return detectProtocol(std::move(transport), rig.clock); },
+            rig.clock, [&rig](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), rig.clock, silence); },
             [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); });
         rig.store.attach(manager);
         rig.clock.run(manager.connect(std::make_shared<LoopbackTransport>(gauge, QStringLiteral("demo"))));

@@ -5,7 +5,7 @@
 
 GaugeConnection::GaugeConnection(SimOptions options, Link link)
     : connection(
-          clock, [this](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+          clock, [this](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
           [this](std::optional<QString>) { return findAgain(); })
     , gauge(std::make_shared<VirtualGauge>(clock, std::move(options)))
     , link(link ? std::move(link) : [](std::shared_ptr<VirtualGauge> gauge) -> TransportPtr {

@@ -406,7 +406,7 @@ struct GaugeFolder
 };
 
 // vgsim on a pseudo-terminal, started as a user starts it; velmora-cli runs on the
-// path it prints.
+// path it prints, or on its --link, which follows the gauge after a restart.
 class VirtualGaugeProcess
 {
 public:
@@ -415,6 +415,8 @@ public:
         m_process.start(QStringLiteral(VGSIM), QStringList{"--pty"} + options);
         if (waitForLines(m_process, 1))
             m_path = QString::fromUtf8(m_process.readLine()).trimmed();
+        const qsizetype link = options.indexOf(QStringLiteral("--link"));
+        m_port = link >= 0 ? options.value(link + 1) : m_path;
     }
 
     ~VirtualGaugeProcess() { stop(); }
@@ -422,31 +424,7 @@ public:
     bool started() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
 
-    CliRun run(const QStringList &arguments) const { return runCli(arguments + QStringList{"--port", m_path}); }
-
-    // Runs velmora-cli on a link to the port that follows each new path vgsim
-    // prints, as a /dev/serial/by-id/ link follows a gauge after its restart.
-    CliRun runOnLink(const QStringList &arguments)
-    {
-        const QTemporaryDir dir;
-        const QString link = dir.filePath(QStringLiteral("gauge"));
-        const auto follow = [this, &link] {
-            QFile::remove(link);
-            QFile::link(m_path, link);
-        };
-        follow();
-        const QMetaObject::Connection moved = QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this, &follow] {
-            while (m_process.canReadLine())
-                m_path = QString::fromUtf8(m_process.readLine()).trimmed();
-            follow();
-        });
-        QProcess cli;
-        QSignalSpy ended(&cli, &QProcess::finished);
-        startCli(cli, arguments + QStringList{"--port", link});
-        ended.wait(60000);
-        QObject::disconnect(moved);
-        return finish(cli);
-    }
+    CliRun run(const QStringList &arguments) const { return runCli(arguments + QStringList{"--port", m_port}); }
 
     // The command's JSON output; undefined when it failed.
     QJsonValue json(const QStringList &arguments) const
@@ -468,6 +446,7 @@ public:
 private:
     QProcess m_process;
     QString m_path;
+    QString m_port;
 };
 
 QJsonObject probeList(const VirtualGaugeProcess &gauge)
@@ -1334,11 +1313,11 @@ private slots:
         QTest::newRow("flash without a gauge") << QStringList{"firmware", "flash", "x.fwud", "--yes"};
         QTest::newRow("flash of nothing") << QStringList{"firmware", "flash", "--yes", "--demo"};
         QTest::newRow("flash of a file and a version")
-            << QStringList{"firmware", "flash", "x.fwud", "--version", "2.5.0", "--yes", "--demo"};
+            << QStringList{"firmware", "flash", "x.fwud", "--release", "2.5.0", "--yes", "--demo"};
         QTest::newRow("flash with --model") << QStringList{"firmware", "flash", "x.fwud", "--model", "VG-100", "--yes", "--demo"};
         QTest::newRow("flash with --out") << QStringList{"firmware", "flash", "x.fwud", "--out", "y", "--yes", "--demo"};
         // Nobody to answer the question: refused before the gauge is touched.
-        QTest::newRow("flash without a terminal or --yes") << QStringList{"firmware", "flash", "--version", "2.5.0", "--demo"};
+        QTest::newRow("flash without a terminal or --yes") << QStringList{"firmware", "flash", "--release", "2.5.0", "--demo"};
     }
 
     void wrongUsage()
@@ -1401,7 +1380,7 @@ private slots:
                                  "--port", "--dir", "--out", "--out-dir", "--csv", "--kind", "--count", "--json", "--help",
                                  "plot", "--size", "--theme", "--lang", "speed", "probe", "settings", "clock",
                                  "reset-settings", "erase", "--confirm-sn", "firmware", "check", "download", "flash",
-                                 "--model", "--version", "--yes", "--firmware-server"})
+                                 "--model", "--release", "--yes", "--firmware-server"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
     }
 
@@ -1615,11 +1594,13 @@ private slots:
         const QTemporaryDir dir;
         const QString file = dir.filePath("update.fwud");
         QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", version)));
-        // A quick bootloader: the wait after the restart, not the flashing, is under test.
-        VirtualGaugeProcess vgsim(gauge + QStringList{"--flash-ms", "500"});
+        // The gauge's link follows it to its new path after the restart, as a
+        // /dev/serial/by-id/ link does; a quick bootloader, as the wait is under test.
+        const QString link = dir.filePath("gauge");
+        VirtualGaugeProcess vgsim(gauge + QStringList{"--flash-ms", "500", "--link", link});
         QVERIFY(vgsim.started());
 
-        const CliRun flashed = vgsim.runOnLink({"firmware", "flash", file, "--yes"});
+        const CliRun flashed = runCli({"firmware", "flash", file, "--yes", "--port", link});
         // No progress without a terminal.
         QCOMPARE(flashed.err, QString());
         QCOMPARE(flashed.out, card);
@@ -1652,8 +1633,63 @@ private slots:
 
         const CliRun cancelled = finish(cli);
         QCOMPARE(cancelled.out, "Update failed\nThe update was cancelled: the device discarded what it had received and keeps its firmware.\n");
-        QCOMPARE(cancelled.exitCode, 1);
+        QCOMPARE(cancelled.exitCode, 130);
         QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), "2.5.0");
+    }
+
+    // A second Ctrl-C while the transfer stops ends the program at once, saying
+    // what that leaves the gauge in.
+    void flashCutOffByASecondInterrupt()
+    {
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", "2.6.0", 200000)));
+        // Slow answers: the transfer runs until Ctrl-C, and stopping it takes a while.
+        VirtualGaugeProcess vgsim({"--late-answer", "300"});
+        QVERIFY(vgsim.started());
+        QProcess cli;
+        startCli(cli, {"firmware", "flash", file, "--yes", "--port", vgsim.path()});
+        QTest::qWait(2000);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QTest::qWait(50);
+        ::kill(pid_t(cli.processId()), SIGINT);
+
+        const CliRun cut = finish(cli);
+        QCOMPARE(cut.out, QString());
+        QCOMPARE(cut.err, "velmora-cli: interrupted during the firmware transfer: the device keeps its firmware but may "
+                          "still wait for the image; restart it before updating again\n");
+        QCOMPARE(cut.exitCode, 130);
+    }
+
+    // Ctrl-C once the gauge restarts: the wait ends at once, saying what to
+    // check; the gauge flashes all the same.
+    void flashInterruptedWhileTheGaugeRestarts()
+    {
+        const QTemporaryDir dir;
+        const QString file = dir.filePath("update.fwud");
+        QVERIFY(writeAll(file, VirtualGauge::firmwareImage("VG-100", "2.6.0")));
+        const QString link = dir.filePath("gauge");
+        VirtualGaugeProcess vgsim({"--flash-ms", "3000", "--link", link});
+        QVERIFY(vgsim.started());
+        const PseudoTerminal terminal;
+        QProcess cli;
+        cli.setStandardErrorFile(terminal.path());
+        startCli(cli, {"firmware", "flash", file, "--yes", "--port", link});
+        QByteArray shown;
+        while (!shown.contains("The device is flashing and restarting. Waiting")) {
+            const QByteArray more = terminal.read(1);
+            QVERIFY2(!more.isEmpty(), shown.constData());
+            shown += more;
+        }
+        ::kill(pid_t(cli.processId()), SIGINT);
+
+        const CliRun interrupted = finish(cli);
+        QCOMPARE(interrupted.out, "The update was interrupted while the device restarted\nThe device may already run the new "
+                                  "firmware. Once it has started, connect it and check its firmware version; if it stays "
+                                  "in bootloader mode, send the image again.\n");
+        QCOMPARE(interrupted.exitCode, 130);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 10000);
+        QCOMPARE(vgsim.json({"info"}).toObject().value("fwVersion").toString(), "2.6.0");
     }
 
     void flashRefusesADamagedFileUnsent_data()
@@ -1761,7 +1797,7 @@ private slots:
         const FirmwareFolder folder;
         const FirmwareServerProcess server(folder.dir.path());
 
-        const CliRun run = runCli(QStringList{"firmware", "flash", "--version", version, "--demo", "--yes"} + server.option());
+        const CliRun run = runCli(QStringList{"firmware", "flash", "--release", version, "--demo", "--yes"} + server.option());
         QCOMPARE(run.err, error);
         QCOMPARE(run.out, card);
         QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 1);

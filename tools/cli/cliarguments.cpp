@@ -249,7 +249,7 @@ void failOptionWith(const QString &option, const CliArguments &parsed)
 }
 
 // firmware check [--model] [SOURCE]; download VERSION --out FILE [--model];
-// flash FILE|--version VERSION SOURCE [--yes].
+// flash FILE|--release VERSION SOURCE [--yes].
 CliArguments checkFirmware(CliArguments &parsed)
 {
     if (parsed.operands.isEmpty() || !kFirmwareCommands.contains(parsed.operands.first()))
@@ -265,8 +265,8 @@ CliArguments checkFirmware(CliArguments &parsed)
         failOptionWith(QStringLiteral("--out"), parsed);
     if (!parsed.model.isEmpty() && flash)
         failOptionWith(QStringLiteral("--model"), parsed);
-    if (!parsed.version.isEmpty() && !flash)
-        failOptionWith(QStringLiteral("--version"), parsed);
+    if (!parsed.release.isEmpty() && !flash)
+        failOptionWith(QStringLiteral("--release"), parsed);
     if (parsed.yes && !flash)
         failOptionWith(QStringLiteral("--yes"), parsed);
     if (download) {
@@ -278,7 +278,7 @@ CliArguments checkFirmware(CliArguments &parsed)
             failOptionWith(parsed.demo ? QStringLiteral("--demo") : QStringLiteral("--port"), parsed);
     } else if (flash) {
         requireOperands(parsed, 0, 1);
-        if (parsed.operands.isEmpty() == parsed.version.isEmpty())
+        if (parsed.operands.isEmpty() == parsed.release.isEmpty())
             failKey("cli.err.flashImage");
         if (!source)
             failKey("cli.err.needsPort", {{QStringLiteral("command"), commandName(parsed)}});
@@ -324,8 +324,8 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             parsed.yes = true;
         } else if (argument == QLatin1String("--model")) {
             parsed.model = modelAfter(arguments, i);
-        } else if (argument == QLatin1String("--version")) {
-            parsed.version = checkedVersion(valueAfter(arguments, i));
+        } else if (argument == QLatin1String("--release")) {
+            parsed.release = checkedVersion(valueAfter(arguments, i));
         } else if (argument == QLatin1String("--port")) {
             parsed.port = valueAfter(arguments, i);
         } else if (argument == QLatin1String("--dir")) {
@@ -382,7 +382,7 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
     }
     if (!parsed.record.isEmpty() && parsed.command != QLatin1String("live"))
         failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--record")}, {QStringLiteral("command"), parsed.command}});
-    if (parsed.command != QLatin1String("firmware") && (!parsed.model.isEmpty() || !parsed.version.isEmpty() || parsed.yes))
+    if (parsed.command != QLatin1String("firmware") && (!parsed.model.isEmpty() || !parsed.release.isEmpty() || parsed.yes))
         failKey("cli.err.firmwareOnly");
     if (parsed.command == QLatin1String("storage")) {
         checkStorage(parsed);

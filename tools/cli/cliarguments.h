@@ -38,7 +38,7 @@ struct CliArguments
     QString confirmSn; // erase: the gauge's serial number as typed
     std::optional<QUrl> firmwareServer; // replaces the configured firmware server
     QString model;   // firmware check, download: VG-<digits>, the server's list to read
-    QString version; // firmware flash: the server's version to install instead of a file
+    QString release; // firmware flash: the server's version to install instead of a file
     bool yes = false; // firmware flash: no confirmation question
     bool json = false;
     bool help = false;

@@ -136,10 +136,12 @@ QCoro::Task<> CliSession::run()
 
 void CliSession::interrupt()
 {
-    if (m_interrupt && m_interrupt())
+    const Interruption taken = m_interrupt ? m_interrupt() : Interruption::CutShort;
+    if (taken == Interruption::Ends)
         return;
     m_interrupted = true;
-    m_clock.expire();
+    if (taken == Interruption::CutShort)
+        m_clock.expire();
 }
 
 TransportPtr CliSession::gaugeTransport() const
@@ -206,7 +208,7 @@ QCoro::Task<> CliSession::live()
     });
     m_interrupt = [finished]() mutable {
         finished.complete();
-        return true;
+        return Interruption::Ends;
     };
 
     std::exception_ptr failure;
@@ -421,7 +423,11 @@ QCoro::Task<> CliSession::firmware()
 {
     FirmwareCommands firmware(m_clock, m_arguments, m_output);
     m_interrupt = [&firmware] { return firmware.cancel(); };
-    const auto forget = qScopeGuard([this] { m_interrupt = nullptr; });
+    m_cutOffNote = [&firmware] { return firmware.cutOffNote(); };
+    const auto forget = qScopeGuard([this] {
+        m_interrupt = nullptr;
+        m_cutOffNote = nullptr;
+    });
     if (m_arguments.subcommand == QLatin1String("download")) {
         co_await saveOut(co_await firmware.download());
         co_return;

@@ -27,11 +27,15 @@ public:
 
     // Throws the device's or the link's error.
     QCoro::Task<> run();
-    // Ctrl-C: ends a running live command cleanly; anything else is cut short,
-    // every wait ending at once, and run() then ends (or fails) soon after.
+    // Ctrl-C: ends a running live command cleanly; anything else is cut short
+    // (every wait ending at once, or as the command itself stops), and run()
+    // then ends (or fails) soon after.
     void interrupt();
     // Whether interrupt() cut the command short.
     bool interrupted() const { return m_interrupted; }
+    // What a further Ctrl-C, ending the program at once, would leave behind; empty
+    // when there is nothing to say.
+    QString cutOffNote() const { return m_cutOffNote ? m_cutOffNote() : QString(); }
     // Whether the command ran to its end with an outcome that is a failure (a
     // firmware update after which the gauge is not updated); the outcome is printed.
     bool unsuccessful() const { return m_unsuccessful; }
@@ -69,8 +73,9 @@ private:
     bool m_unsuccessful = false;
     CliArguments m_arguments;
     CliOutput m_output;
-    // Ctrl-C for a command that ends cleanly on it: true when it did.
-    std::function<bool()> m_interrupt;
+    // Ctrl-C for a command that takes it itself.
+    std::function<Interruption()> m_interrupt;
+    std::function<QString()> m_cutOffNote;
     std::unique_ptr<DemoGauge> m_demo;
     // storage, plot: the host's folder commands with a roots file of this run only.
     std::unique_ptr<QTemporaryDir> m_stateDir;

@@ -44,8 +44,13 @@ QString resultText(const FirmwareResult &result)
         return text("fw.res.same", {{QStringLiteral("version"), result.version}}) + QLatin1Char('\n') + text("fw.res.sameText");
     if (is(result.kind, "bootloader"))
         return text("fw.res.bootloader") + QLatin1Char('\n') + text("fw.res.bootloaderText");
-    if (is(result.kind, "lost"))
-        return text("fw.res.lost") + QLatin1Char('\n') + text("fw.res.lostText");
+    if (is(result.kind, "lost")) {
+        const QString why = result.otherSerial.isEmpty() ? text("fw.res.lostText")
+                                                         : text("fw.res.lostOther", {{QStringLiteral("sn"), result.otherSerial}});
+        return text("fw.res.lost") + QLatin1Char('\n') + why;
+    }
+    if (is(result.kind, "interrupted"))
+        return text("fw.res.interrupted") + QLatin1Char('\n') + text("fw.res.interruptedText");
     const QString reason = result.reason.isEmpty() ? result.message : translate(QStringLiteral("fw.fail.") + result.reason);
     return text("fw.res.error") + QLatin1Char('\n') + reason;
 }
@@ -56,7 +61,7 @@ FirmwareCommands::FirmwareCommands(Clock &clock, const CliArguments &arguments, 
     : m_arguments(arguments)
     , m_output(output)
     , m_manager(
-          clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+          clock, [&clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
           // Only the update looks for the gauge again, with the reconnection run() is given.
           [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
     , m_server(FirmwareServer::configuredAddress(nullptr, arguments.firmwareServer), nullptr, m_network,
@@ -116,16 +121,22 @@ QCoro::Task<bool> FirmwareCommands::command(std::optional<QByteArray> image)
     co_return true;
 }
 
-bool FirmwareCommands::cancel()
+Interruption FirmwareCommands::cancel()
 {
     if (m_update) {
         m_update->cancel();
-        return true;
+        return m_manager.firmwareUpdate().restarting() ? Interruption::CutShort : Interruption::Stops;
     }
     m_server.cancelDownload();
     if (m_answer)
         m_answer->complete(false);
-    return false;
+    return Interruption::CutShort;
+}
+
+QString FirmwareCommands::cutOffNote() const
+{
+    const bool transferring = m_update && !m_manager.firmwareUpdate().restarting();
+    return transferring ? translate(QStringLiteral("cli.fw.cutOff")) : QString();
 }
 
 QString FirmwareCommands::model() const
@@ -178,7 +189,7 @@ QCoro::Task<bool> FirmwareCommands::flash(std::optional<QByteArray> image)
         what = translate(QStringLiteral("fw.confirmText"), {{QStringLiteral("name"), QFileInfo(m_arguments.operands.first()).fileName()}});
     } else {
         const QString model = this->model();
-        const FirmwareVersion version = listedVersion(co_await manifest(model), model, m_arguments.version);
+        const FirmwareVersion version = listedVersion(co_await manifest(model), model, m_arguments.release);
         image = co_await downloadVersion(version, model);
         what = translate(QStringLiteral("fw.confirmServer"), {{QStringLiteral("name"), QStringLiteral("%1 %2").arg(model, version.version).trimmed()}});
         warning = CliOutput::compatWarnings(version, m_manager.identity());

@@ -6,6 +6,7 @@
 #include "completion.h"
 #include "connectionmanager.h"
 #include "firmwareserver.h"
+#include "interruptibleclock.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -23,13 +24,17 @@ public:
     // firmware download: the image of VERSION, its size and digest checked against the list.
     QCoro::Task<QByteArray> download();
     // firmware check (with a gauge over `transport`, or without one when it is null)
-    // and firmware flash (of `image`, else of --version). `reconnect` finds the gauge
+    // and firmware flash (of `image`, else of --release). `reconnect` finds the gauge
     // again after its restart. Answers whether the command succeeded: a flash
-    // only when the gauge came back updated or with the same version.
+    // only when the updated gauge came back updated or with the same version.
     QCoro::Task<bool> run(TransportPtr transport, DeviceCandidate::Reconnect reconnect, std::optional<QByteArray> image);
-    // Ctrl-C: cancels a running update and answers true; otherwise stops a download
-    // or a pending question and answers false, the command being cut short.
-    bool cancel();
+    // Ctrl-C: cancels a running update, which stops on its own during the transfer
+    // (the gauge keeps its firmware) and at once while the gauge restarts; otherwise
+    // stops a download or a pending question.
+    Interruption cancel();
+    // While the image goes to the gauge: what a further Ctrl-C, which ends the
+    // program at once, leaves the gauge in; otherwise empty.
+    QString cutOffNote() const;
 
     // The bytes of the .fwud file `path` as an image; fails with the reason they are none.
     static QByteArray checkedImage(QByteArray bytes, const QString &path);

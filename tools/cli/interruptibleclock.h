@@ -4,6 +4,13 @@
 
 #include <map>
 
+// How a running command takes Ctrl-C.
+enum class Interruption {
+    Ends,     // as its usual end (live): nothing is cut short
+    Stops,    // cut short, it stops on its own (a firmware transfer gives the gauge back first)
+    CutShort, // cut short: every pending wait ends at once
+};
+
 // The command line's clock: the system's until the user interrupts a command.
 // From then on every pending and every new wait ends at once, so whatever
 // awaited the gauge finishes through its own time limit and no coroutine is left

@@ -109,7 +109,12 @@ int main(int argc, char *argv[])
     TerminationSignals termination;
     const QString interrupted = QStringLiteral("velmora-cli: ") + translate(QStringLiteral("cli.interrupted"));
     termination.setHardExit((interrupted + QLatin1Char('\n')).toUtf8(), Interrupted);
-    QObject::connect(&termination, &TerminationSignals::received, app.get(), [&session] { session.interrupt(); });
+    QObject::connect(&termination, &TerminationSignals::received, app.get(), [&session, &termination] {
+        session.interrupt();
+        // A further signal ends the program from its handler: it says what that leaves behind.
+        if (const QString note = session.cutOffNote(); !note.isEmpty())
+            termination.setHardExit((QStringLiteral("velmora-cli: ") + note + QLatin1Char('\n')).toUtf8(), Interrupted);
+    });
 
     // Until the event loop runs, a command busy on its own (parse) cannot answer a
     // signal, and has nothing to put back: the handler ends it.

@@ -25,7 +25,7 @@ ParamsCommands::ParamsCommands(Clock &clock, const CliArguments &arguments, cons
     , m_arguments(arguments)
     , m_output(output)
     , m_manager(
-          clock, [&clock](TransportPtr transport) { return detectProtocol(std::move(transport), clock); },
+          clock, [&clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
           // A serial port is not searched for again: the command ends with its link.
           [](std::optional<QString>) -> QCoro::Task<TransportPtr> { co_return TransportPtr(); })
     , m_store(m_manager)

@@ -1,7 +1,10 @@
 #include "ptyserver.h"
 
+#include "localization.h"
 #include "virtualgauge.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -22,16 +25,30 @@ constexpr qsizetype kMaxPending = 4 * 1024 * 1024;
 PtyServer::PtyServer(VirtualGauge &gauge, QObject *parent)
     : QObject(parent)
     , m_gauge(gauge)
+    , m_link(gauge.options().link)
 {
+    // Only a link of ours is ever replaced, never a file someone keeps there.
+    const QFileInfo taken(m_link);
+    if (!m_link.isEmpty() && taken.exists() && !taken.isSymLink())
+        throw std::runtime_error(translate(QStringLiteral("vgsim.err.linkTaken"), {{QStringLiteral("path"), m_link}}).toStdString());
     openPair();
+    placeLink();
+    if (!m_link.isEmpty() && !QFileInfo(m_link).isSymLink()) {
+        closePair();
+        throw std::runtime_error(translate(QStringLiteral("vgsim.err.link"), {{QStringLiteral("path"), m_link}}).toStdString());
+    }
     m_gauge.setSend([this](const QByteArray &bytes) { send(bytes); });
     m_gauge.setOnDrop([this] { pullCable(); });
+    m_gauge.setOnBoot([this] { placeLink(); });
 }
 
 PtyServer::~PtyServer()
 {
     m_gauge.setSend({});
     m_gauge.setOnDrop({});
+    m_gauge.setOnBoot({});
+    if (!m_link.isEmpty())
+        QFile::remove(m_link);
     closePair();
 }
 
@@ -113,5 +130,15 @@ void PtyServer::pullCable()
 {
     closePair();
     openPair();
+    placeLink();
     emit pathChanged(m_path);
+}
+
+void PtyServer::placeLink()
+{
+    if (m_link.isEmpty())
+        return;
+    QFile::remove(m_link);
+    if (m_gauge.mode() != VirtualGauge::Mode::Restarting)
+        QFile::link(m_path, m_link);
 }

@@ -87,6 +87,12 @@ SimOptions SimOptions::parse(const QStringList &arguments)
                  badValue(opt, v);
              o.storageRoot = v;
          }},
+        {QStringLiteral("--link"),
+         [&](const QString &opt, const QString &v) {
+             if (v.isEmpty())
+                 badValue(opt, v);
+             o.link = v;
+         }},
         {QStringLiteral("--seed"), [&](const QString &opt, const QString &v) { o.seed = quint32(number(opt, v, 0, 0xFFFFFFFFll)); }},
         {QStringLiteral("--accessory"),
          [&](const QString &opt, const QString &v) {

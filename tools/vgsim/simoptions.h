@@ -22,6 +22,7 @@ struct SimOptions
     QString storageRoot;  // empty: a fresh temporary folder with sample data
     quint32 seed = 1;     // sample data and readings are repeatable per seed
     QString accessory;    // what is plugged into the accessory port ("periph_light"…); empty: nothing
+    QString link;         // on a pseudo-terminal: a symbolic link to it while the gauge is up, as a by-id link
 
     // Faults.
     int busyProbes = 0;                    // "0 ERR busy" for the first N probes

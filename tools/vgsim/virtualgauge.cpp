@@ -752,6 +752,10 @@ void VirtualGauge::Private::boot()
     }
     echo = mode != Mode::Bootloader;
     ++session;
+    if (onBoot) {
+        const auto notify = onBoot;
+        notify();
+    }
 }
 
 // The final check of a received image fails while the fault has images left.
@@ -788,6 +792,11 @@ void VirtualGauge::setSend(Send send)
 void VirtualGauge::setOnDrop(std::function<void()> onDrop)
 {
     d->onDrop = std::move(onDrop);
+}
+
+void VirtualGauge::setOnBoot(std::function<void()> onBoot)
+{
+    d->onBoot = std::move(onBoot);
 }
 
 void VirtualGauge::receive(QByteArrayView bytes)

@@ -37,6 +37,8 @@ public:
     // Also called when the gauge restarts. The gauge is reachable again at once
     // (answering once a restart is over), back on its command line.
     void setOnDrop(std::function<void()> onDrop);
+    // The gauge is up again after a restart.
+    void setOnBoot(std::function<void()> onBoot);
     // Bytes from the program.
     void receive(QByteArrayView bytes);
 

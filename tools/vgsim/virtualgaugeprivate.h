@@ -127,6 +127,7 @@ struct VirtualGauge::Private : SimContext
     SimOptions options;
     VirtualGauge::Send send;
     std::function<void()> onDrop;
+    std::function<void()> onBoot;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString root;
     SimRequests requests;

@@ -58,7 +58,10 @@ Rectangle {
             Layout.maximumWidth: content.width
             iconName: "folder-open"
             text: I18n.t("fw.choose")
-            onClicked: picker.open()
+            onClicked: {
+                Firmware.startChoosing()
+                picker.open()
+            }
         }
 
         Text {
