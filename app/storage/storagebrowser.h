@@ -67,6 +67,10 @@ public:
     // The error line shows the failure's storage error text.
     virtual void setErrorFrom(const std::exception_ptr &failure) = 0;
     virtual void setNotice(std::optional<QString> notice) = 0;
+    // A notice about files written into `folder`, which the line offers to open.
+    virtual void setNoticeIn(QString notice, QString folder) = 0;
+    // The folder of the notice shown; empty for none.
+    virtual QString noticeFolder() const = 0;
     virtual void setExpanded(const QString &key, bool open) = 0;
     virtual QCoro::Task<> openFolder() = 0;
     virtual QCoro::Task<> loadProjects(QString id) = 0;

@@ -13,14 +13,20 @@ class ScriptedDialogs : public HostDialogs
 public:
     void scriptFolder(std::optional<QString> answer);
     void scriptSaveFile(std::optional<QString> answer);
+    void scriptOpenFile(std::optional<QString> answer);
     QStringList suggestedNames() const;
+    // The title and filter of each open dialog, as "title|filter".
+    QStringList openRequests() const;
 
     std::optional<QString> pickFolder() override;
     std::optional<QString> pickSaveFile(const QString &suggestedName) override;
+    std::optional<QString> pickOpenFile(const QString &title, const QString &filter) override;
 
 private:
     mutable QMutex m_lock;
     QList<std::optional<QString>> m_folders;
     QList<std::optional<QString>> m_saveFiles;
     QStringList m_suggestedNames;
+    QList<std::optional<QString>> m_openFiles;
+    QStringList m_openRequests;
 };
