@@ -142,7 +142,8 @@ Flickable {
         event.accepted = true
     }
 
-    activeFocusOnTab: true
+    // An empty tree has no row to land on.
+    activeFocusOnTab: Storage.sources.length > 0
     onActiveFocusChanged: {
         if (activeFocus)
             focusRow(tabRow())
