@@ -8,6 +8,7 @@
 #include "measurementtables.h"
 #include "savefiles.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -145,8 +146,42 @@ QCoro::Task<> LiveStore::saveReported(RecordedLive recorded)
 QCoro::Task<> LiveStore::save(const RecordedLive &recorded)
 {
     // A recording without points saves nothing.
-    if (!recorded.points.isEmpty())
-        co_await saveBytes(m_commands, liveFileName(recorded.startedAt), liveWorkbook(recorded));
+    if (recorded.points.isEmpty())
+        co_return;
+    QPointer<LiveStore> self(this);
+    const std::optional<QString> saved = co_await saveBytes(m_commands, liveFileName(recorded.startedAt), liveWorkbook(recorded));
+    if (self && saved)
+        setSavedFile(*saved);
+}
+
+void LiveStore::clearSavedFile()
+{
+    setSavedFile(QString());
+}
+
+void LiveStore::setSavedFile(QString path)
+{
+    if (path == m_savedFile)
+        return;
+    m_savedFile = std::move(path);
+    emit savedFileChanged();
+}
+
+QCoro::QmlTask LiveStore::showSavedFolderQml()
+{
+    return showSavedFolder();
+}
+
+// A failure is reported like a failed save.
+QCoro::Task<> LiveStore::showSavedFolder()
+{
+    QPointer<LiveStore> self(this);
+    try {
+        co_await showFolder(m_commands, QFileInfo(m_savedFile).absolutePath());
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+    }
 }
 
 void LiveStore::reportFailure(std::exception_ptr failure)

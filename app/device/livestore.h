@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <qcoroqmltask.h>
 
 class ConnectionManager;
 class HostCommands;
@@ -23,6 +24,8 @@ class LiveStore : public QObject
     Q_PROPERTY(QString mark READ mark NOTIFY markChanged)
     Q_PROPERTY(bool canRecord READ canRecord NOTIFY canRecordChanged)
     Q_PROPERTY(bool canReset READ canReset NOTIFY canResetChanged)
+    // The path the last recording was saved to, until cleared; empty for none.
+    Q_PROPERTY(QString savedFile READ savedFile NOTIFY savedFileChanged)
 
 public:
     LiveStore(ConnectionManager &manager, HostCommands &commands, QObject *parent = nullptr);
@@ -31,6 +34,7 @@ public:
     QString mark() const { return m_mark; }
     bool canRecord() const;
     bool canReset() const { return m_canReset; }
+    QString savedFile() const { return m_savedFile; }
 
     void setTolerance(const Tolerance &tolerance);
 
@@ -43,17 +47,22 @@ public:
     Q_INVOKABLE QString probeName(int type) const;
     Q_INVOKABLE QString probeNote(int type) const;
     Q_INVOKABLE QString modeText(int mode) const;
+    Q_INVOKABLE void clearSavedFile();
+    // Opens the saved recording's folder in the desktop's file manager.
+    Q_INVOKABLE QCoro::QmlTask showSavedFolderQml();
 
     // The awaitable forms of the two buttons. Failures become the manager's
     // error of kind connect.
     QCoro::Task<> startOrStop();
     QCoro::Task<> recordOrSave();
+    QCoro::Task<> showSavedFolder();
 
 signals:
     void busyChanged();
     void markChanged();
     void canRecordChanged();
     void canResetChanged();
+    void savedFileChanged();
 
 private:
     // Ends the recording and saves its points through the save dialog; throws when the save fails.
@@ -64,6 +73,7 @@ private:
     QCoro::Task<> save(const RecordedLive &recorded);
     void reportFailure(std::exception_ptr failure);
     void setBusy(bool busy);
+    void setSavedFile(QString path);
     void onLiveChanged();
 
     ConnectionManager &m_manager;
@@ -72,4 +82,5 @@ private:
     bool m_busy = false;
     QString m_mark;
     bool m_canReset = false;
+    QString m_savedFile;
 };

@@ -34,8 +34,12 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
 {
     storage.attach(connection);
     settings.setHostCommands(&commands);
+    dialogs.setHostCommands(&commands);
     storage.transfers().setChooser([this](QString title, QStringList options, QString button) {
         return dialogs.chooseIndex(std::move(title), std::move(options), std::move(button));
+    });
+    storage.transfers().setConfirm([this](QString title, QString text, QString button) {
+        return dialogs.confirm(ConfirmRequest{std::move(title), std::move(text), std::move(button), true});
     });
     live.setTolerance(settings.tolerance());
     QObject::connect(&settings, &SettingsStore::toleranceChanged, &live, [this] { live.setTolerance(settings.tolerance()); });

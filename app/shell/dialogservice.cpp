@@ -1,5 +1,7 @@
 #include "dialogservice.h"
 
+#include "hostcommands.h"
+
 namespace {
 
 const QString kConfirm = QStringLiteral("confirm");
@@ -147,6 +149,20 @@ QCoro::QmlTask DialogService::choose(const QJSValue &request)
     }
     view[QStringLiteral("options")] = options;
     return answerOf(show(kChoose, std::move(view), {}));
+}
+
+QCoro::QmlTask DialogService::pickFile(const QJSValue &request)
+{
+    return pickFileTask(jsText(request, QStringLiteral("title")), jsText(request, QStringLiteral("filter")));
+}
+
+QCoro::Task<QVariant> DialogService::pickFileTask(QString title, QString filter)
+{
+    if (!m_commands)
+        co_return QVariant::fromValue(nullptr);
+    const QVariantMap args{{QStringLiteral("title"), title}, {QStringLiteral("filter"), filter}};
+    const QVariant chosen = co_await m_commands->invoke(QStringLiteral("file_pick"), args);
+    co_return chosen.isNull() ? QVariant::fromValue(nullptr) : chosen;
 }
 
 QCoro::Task<QVariant> DialogService::answerOf(Completion<QVariant> answer)

@@ -12,6 +12,8 @@
 #include <optional>
 #include <qcoroqmltask.h>
 
+class HostCommands;
+
 // An error text for the current input, or an empty text when it is acceptable.
 using PromptValidator = std::function<QString(const QString &text)>;
 
@@ -55,7 +57,9 @@ struct ChooseRequest
 //     Dialogs.confirm({title: ..., text: ..., ok: ..., danger: true}).then(ok => ...)
 //     Dialogs.prompt({title: ..., ok: ..., value: ..., validate: t => ""}).then(text => ...)
 //     Dialogs.choose({title: ..., ok: ..., options: [{id, label}]}).then(id => ...)
-// A cancelled prompt or choose answers null, a cancelled confirm false.
+//     Dialogs.pickFile({title: ..., filter: "Images (*.png)"}).then(path => ...)
+// A cancelled prompt, choose or file dialog answers null, a cancelled confirm false.
+// Files are picked in the host's native dialog, like every other file dialog.
 class DialogService : public QObject
 {
     Q_OBJECT
@@ -80,6 +84,10 @@ public:
     Q_INVOKABLE QCoro::QmlTask confirm(const QJSValue &request);
     Q_INVOKABLE QCoro::QmlTask prompt(const QJSValue &request);
     Q_INVOKABLE QCoro::QmlTask choose(const QJSValue &request);
+    Q_INVOKABLE QCoro::QmlTask pickFile(const QJSValue &request);
+
+    // The host whose file_pick shows the file dialog; without one, every file dialog is cancelled.
+    void setHostCommands(HostCommands *commands) { m_commands = commands; }
 
     QVariant current() const;
     bool isOpen() const { return m_open.has_value(); }
@@ -107,6 +115,8 @@ private:
     // Answers the open dialog as cancelled, then opens this one.
     Completion<QVariant> show(const QString &type, QVariantMap view, PromptValidator validate);
     static QCoro::Task<QVariant> answerOf(Completion<QVariant> answer);
+    QCoro::Task<QVariant> pickFileTask(QString title, QString filter);
 
     std::optional<Open> m_open;
+    HostCommands *m_commands = nullptr;
 };

@@ -2,10 +2,19 @@
 
 #include "hostcommands.h"
 
-QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes)
+QCoro::Task<std::optional<QString>> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes)
 {
     const QVariantMap args{{QStringLiteral("name"), suggestedName}, {QStringLiteral("data"), bytes}};
-    co_return (co_await commands.invoke(QStringLiteral("file_save"), args)).toBool();
+    const QVariant saved = co_await commands.invoke(QStringLiteral("file_save"), args);
+    if (saved.isNull())
+        co_return std::nullopt;
+    co_return saved.toString();
+}
+
+QCoro::Task<> showFolder(HostCommands &commands, QString folder)
+{
+    const QVariantMap args{{QStringLiteral("dir"), folder}};
+    co_await commands.invoke(QStringLiteral("folder_show"), args);
 }
 
 ExportFolder::ExportFolder(HostCommands &commands, QString path)

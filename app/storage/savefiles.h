@@ -12,8 +12,11 @@ class HostCommands;
 // host command fails with its error text.
 
 // One file the user names in the save dialog (which filters by the name's
-// extension): true when written, false when cancelled.
-QCoro::Task<bool> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes);
+// extension): the path written, nothing when cancelled.
+QCoro::Task<std::optional<QString>> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes);
+
+// Opens a folder saved or exported into in the desktop's file manager.
+QCoro::Task<> showFolder(HostCommands &commands, QString folder);
 
 // A folder the user picked once, to write many files into.
 class ExportFolder

@@ -67,6 +67,10 @@ public:
     // The error line shows the failure's storage error text.
     virtual void setErrorFrom(const std::exception_ptr &failure) = 0;
     virtual void setNotice(std::optional<QString> notice) = 0;
+    // A notice about files written into `folder`, which the line offers to open.
+    virtual void setNoticeIn(QString notice, QString folder) = 0;
+    // The folder of the notice shown; empty for none.
+    virtual QString noticeFolder() const = 0;
     virtual void setExpanded(const QString &key, bool open) = 0;
     // The folder dialog shows `title`, or the system's own title when it is empty.
     virtual QCoro::Task<> openFolder(QString title = QString()) = 0;

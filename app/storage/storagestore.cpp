@@ -131,6 +131,14 @@ void StorageStore::setErrorFrom(const std::exception_ptr &failure)
 void StorageStore::setNotice(std::optional<QString> notice)
 {
     m_notice = std::move(notice);
+    m_noticeFolder.clear();
+    emit noticeChanged();
+}
+
+void StorageStore::setNoticeIn(QString notice, QString folder)
+{
+    m_notice = std::move(notice);
+    m_noticeFolder = std::move(folder);
     emit noticeChanged();
 }
 
@@ -793,6 +801,11 @@ QCoro::QmlTask StorageStore::saveProjectToPcQml(const QString &sourceId, const Q
 QCoro::QmlTask StorageStore::saveAllProjectsNotifyQml(const QString &sourceId)
 {
     return m_transfers.saveAllProjectsNotify(sourceId);
+}
+
+QCoro::QmlTask StorageStore::showNoticeFolderQml()
+{
+    return m_transfers.showNoticeFolder();
 }
 
 void StorageStore::cancelTask()

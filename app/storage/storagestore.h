@@ -40,6 +40,8 @@ class StorageStore : public QObject, public StorageBrowser
     Q_PROPERTY(QVariantList openList READ openList NOTIFY openChanged)
     Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
     Q_PROPERTY(QVariant notice READ noticeValue NOTIFY noticeChanged)
+    // The folder the notice's files went to, which its line offers to open; empty for none.
+    Q_PROPERTY(QString noticeFolder READ noticeFolder NOTIFY noticeChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QVariant task READ taskValue NOTIFY taskChanged)
     Q_PROPERTY(bool mscBlocked READ mscBlocked WRITE setMscBlocked NOTIFY mscBlockedChanged)
@@ -84,6 +86,7 @@ public:
     const std::optional<OpenFile> &openFile() const override { return m_open; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
+    QString noticeFolder() const override { return m_noticeFolder; }
     bool busy() const override { return m_busy; }
     const std::optional<Task> &task() const { return m_task; }
     bool mscBlocked() const { return m_mscBlocked; }
@@ -175,6 +178,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask exportOpenPngQml(const QByteArray &png);
     Q_INVOKABLE QCoro::QmlTask saveProjectToPcQml(const QString &sourceId, const QString &project);
     Q_INVOKABLE QCoro::QmlTask saveAllProjectsNotifyQml(const QString &sourceId);
+    // Opens the notice's folder in the desktop's file manager.
+    Q_INVOKABLE QCoro::QmlTask showNoticeFolderQml();
     // The progress line's Cancel: the running export or copy stops before its next file.
     Q_INVOKABLE void cancelTask();
     // exportMenuItems for QML: `args` {sourceId, prj, kind, names?, count, book, files}
@@ -227,6 +232,7 @@ private:
     void setError(std::optional<QString> error);
     void setErrorFrom(const std::exception_ptr &failure) override;
     void setNotice(std::optional<QString> notice) override;
+    void setNoticeIn(QString notice, QString folder) override;
     void setBusy(bool busy) override;
     void setTask(std::optional<Task> task) override;
     void setFiles(QList<FileEntry> files);
@@ -264,6 +270,7 @@ private:
     std::optional<OpenFile> m_open;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
+    QString m_noticeFolder;
     bool m_busy = false;
     std::optional<Task> m_task;
     bool m_mscBlocked = false;

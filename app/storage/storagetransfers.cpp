@@ -9,10 +9,14 @@
 #include "xlsxbook.h"
 
 #include <QCollator>
+#include <QFileInfo>
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// The sections a project copy takes, in order.
+const QStringList kCopiedKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
 struct Listing
 {
@@ -30,6 +34,20 @@ QCoro::Task<Listing> listKeepingFailure(std::shared_ptr<StorageSource> source, Q
         listing.failure = std::current_exception();
     }
     co_return listing;
+}
+
+// The names of a section's files; none when it cannot be listed (a project the
+// target lacks; a source that fails is reported by the copy itself).
+QCoro::Task<QStringList> namesIn(std::shared_ptr<StorageSource> source, QString project, QString kind)
+{
+    QStringList names;
+    try {
+        for (const FileEntry &file : co_await source->listFiles(project, kind))
+            names.append(file.name);
+    } catch (...) {
+        names.clear();
+    }
+    co_return names;
 }
 
 // The file names of a request: its own, or the section's as listed; in collation order.
@@ -92,7 +110,8 @@ QCoro::Task<> StorageTransfers::saveToPc(QString name)
             bytes = m_browser.openFile()->data;
         else
             bytes = co_await source->readFile(selection.project, selection.kind, name);
-        co_await saveBytes(m_commands, name, bytes);
+        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, bytes))
+            notifySaved(*saved);
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());
     }
@@ -151,13 +170,13 @@ QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exp
             }
             const Written written{progress.done, progress.total, progress.done < progress.total};
             if (folder)
-                result = ExportResult{written, folder->label()};
+                result = ExportResult{written, folder->label(), std::nullopt};
             else if (written.cancelled)
-                result = ExportResult{Written{0, written.total, true}, std::nullopt}; // a workbook of only some files is not written
+                result = ExportResult{Written{0, written.total, true}, std::nullopt, std::nullopt}; // a workbook of only some files is not written
             else {
                 const QString fileName = bookName + QStringLiteral(".xlsx");
-                if (co_await saveBytes(m_commands, fileName, workbook.finish()))
-                    result = ExportResult{written, std::nullopt};
+                if (const std::optional<QString> saved = co_await saveBytes(m_commands, fileName, workbook.finish()))
+                    result = ExportResult{written, std::nullopt, saved};
             }
         }
     } catch (...) {
@@ -179,13 +198,14 @@ QCoro::Task<> StorageTransfers::exportXlsxNotify(ExportRequest request)
         notifyStopped(result->written);
         co_return;
     }
-    const QVariantMap vars{{QStringLiteral("n"), result->written.n}, {QStringLiteral("folder"), result->folder.value_or(QString())}};
+    const QVariantMap vars{{QStringLiteral("n"), result->written.n}, {QStringLiteral("folder"), result->folder.value_or(QString())},
+                           {QStringLiteral("path"), result->file.value_or(QString())}};
     if (result->folder)
-        m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxFilesDone"), vars));
+        m_browser.setNoticeIn(translate(QStringLiteral("storage.exportXlsxFilesDone"), vars), *result->folder);
     else if (files)
         m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxDownloaded"), vars));
     else
-        m_browser.setNotice(translate(QStringLiteral("storage.exportXlsxDone"), vars));
+        m_browser.setNoticeIn(translate(QStringLiteral("storage.exportXlsxDone"), vars), QFileInfo(*result->file).absolutePath());
 }
 
 QList<StorageTransfers::ExportMenuItem> StorageTransfers::exportMenuItems(const ExportMenuArgs &args) const
@@ -237,11 +257,27 @@ QCoro::Task<> StorageTransfers::saveWhileBusy(QString name, QByteArray bytes)
 {
     m_browser.setBusy(true);
     try {
-        co_await saveBytes(m_commands, name, bytes);
+        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, bytes))
+            notifySaved(*saved);
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());
     }
     m_browser.setBusy(false);
+}
+
+void StorageTransfers::notifySaved(const QString &path)
+{
+    m_browser.setNoticeIn(translate(QStringLiteral("storage.savedFile"), {{QStringLiteral("path"), path}}),
+                          QFileInfo(path).absolutePath());
+}
+
+QCoro::Task<> StorageTransfers::showNoticeFolder()
+{
+    try {
+        co_await showFolder(m_commands, m_browser.noticeFolder());
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+    }
 }
 
 QList<StorageTransfers::CopyTarget> StorageTransfers::copyTargets() const
@@ -295,7 +331,7 @@ QCoro::Task<std::optional<StorageTransfers::Written>> StorageTransfers::copyProj
         co_return std::nullopt;
     std::optional<Written> result;
     try {
-        const QStringList kinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
+        const QStringList &kinds = kCopiedKinds;
         // The three listings run together; each keeps its failure until all are in.
         std::vector<QCoro::Task<Listing>> running;
         for (const QString &kind : kinds)
@@ -337,7 +373,9 @@ QCoro::Task<> StorageTransfers::saveProjectToPc(QString sourceId, QString projec
     const QString display = projectDisplayName(project);
     const QString title = translate(QStringLiteral("storage.saveToPcTitle"), {{QStringLiteral("name"), display}});
     const std::optional<CopyTarget> target = co_await pickTargetFolder(title);
-    if (!target)
+    // Named before the await: GCC 12 mishandles temporaries built inside one.
+    const QStringList projects{project};
+    if (!target || !co_await mayReplace(sourceId, projects, *target))
         co_return;
     const std::optional<Written> copied = co_await copyProject(sourceId, project, *target, m_cancel);
     if (!copied)
@@ -368,13 +406,18 @@ QCoro::Task<std::optional<int>> StorageTransfers::saveAllProjects(QString source
         m_browser.setErrorFrom(std::current_exception());
         co_return std::nullopt;
     }
+    // The root is copied only when it holds files.
+    projects.removeIf([](const ProjectEntry &project) { return project.name.isEmpty() && project.metr + project.a + project.b == 0; });
+    QStringList names;
+    for (const ProjectEntry &project : std::as_const(projects))
+        names.append(project.name);
+    if (!co_await mayReplace(sourceId, names, *target))
+        co_return std::nullopt;
     const CancelToken cancel = m_cancel;
     Written all;
     for (const ProjectEntry &project : std::as_const(projects))
         all.total += project.metr + project.a + project.b;
     for (const ProjectEntry &project : std::as_const(projects)) {
-        if (project.name.isEmpty() && project.metr + project.a + project.b == 0)
-            continue;
         const std::optional<Written> copied = co_await copyProject(sourceId, project.name, *target, cancel);
         if (!copied)
             co_return std::nullopt;
@@ -395,6 +438,33 @@ QCoro::Task<> StorageTransfers::saveAllProjectsNotify(QString sourceId)
     const std::optional<int> copied = co_await saveAllProjects(std::move(sourceId));
     if (copied)
         m_browser.setNotice(translate(QStringLiteral("storage.savedAll"), {{QStringLiteral("n"), *copied}}));
+}
+
+QCoro::Task<bool> StorageTransfers::mayReplace(QString sourceId, QStringList projects, CopyTarget target)
+{
+    const std::shared_ptr<StorageSource> source = m_browser.sourceOf(sourceId);
+    if (!source)
+        co_return true;
+    int replaced = 0;
+    for (const QString &project : std::as_const(projects)) {
+        for (const QString &kind : kCopiedKinds) {
+            const QStringList copied = co_await namesIn(source, project, kind);
+            if (copied.isEmpty())
+                continue;
+            const QStringList present = co_await namesIn(target.source, project, kind);
+            replaced += int(std::count_if(copied.begin(), copied.end(), [&](const QString &name) { return present.contains(name); }));
+        }
+    }
+    if (replaced == 0)
+        co_return true;
+    if (!m_confirm)
+        co_return false;
+    // Named before the await: GCC 12 mishandles temporaries built inside one.
+    const QString title = translate(QStringLiteral("storage.replaceTitle"));
+    const QString text = translate(QStringLiteral("storage.replaceText"),
+                                   {{QStringLiteral("folder"), target.label}, {QStringLiteral("n"), replaced}});
+    const QString button = translate(QStringLiteral("storage.replace"));
+    co_return co_await m_confirm(title, text, button);
 }
 
 void StorageTransfers::cancelTask()

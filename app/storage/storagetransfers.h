@@ -47,6 +47,8 @@ public:
     {
         Written written;
         std::optional<QString> folder;
+        // The workbook's path, when one workbook was saved.
+        std::optional<QString> file;
     };
 
     // One item of a section's export menu: its text, whether it can run, what it runs.
@@ -78,10 +80,15 @@ public:
     // The choose dialog: the picked option's index, or nothing when cancelled.
     using Chooser = std::function<QCoro::Task<std::optional<int>>(QString title, QStringList options, QString button)>;
 
+    // A question before replacing files (title, text, button): true when the user agreed.
+    using Confirm = std::function<QCoro::Task<bool>(QString title, QString text, QString button)>;
+
     StorageTransfers(HostCommands &commands, StorageBrowser &browser);
 
     // Without a chooser a choice among several folders counts as cancelled.
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+    // Without it a copy that would replace files counts as declined.
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 
     // A file of the selected section, unchanged.
     QCoro::Task<> saveToPc(QString name);
@@ -100,8 +107,9 @@ public:
     QCoro::Task<std::optional<CopyTarget>> pickTargetFolder(QString title);
     // The project's files into the target, stopping before the next one once `cancel` is tripped.
     QCoro::Task<std::optional<Written>> copyProject(QString sourceId, QString project, CopyTarget target, CancelToken cancel);
-    // The tree's "Save project to PC": pick, copy, notice.
+    // The tree's "Save project to PC": pick, ask before replacing files, copy, notice.
     QCoro::Task<> saveProjectToPc(QString sourceId, QString project);
+    // Every project of the source into one folder, asking once before replacing files.
     // The files copied; nothing when it failed, a dialog was cancelled or
     // cancelTask stopped it (that notice is set here, counting every project).
     QCoro::Task<std::optional<int>> saveAllProjects(QString sourceId);
@@ -110,16 +118,23 @@ public:
 
     // Stops the exports and copies running now; later ones run as usual.
     void cancelTask();
+    // Opens the folder of the notice in the desktop's file manager; a failure goes to the error line.
+    QCoro::Task<> showNoticeFolder();
 
 private:
     void notifyStopped(const Written &written);
     QList<CopyTarget> copyTargets() const;
+    // True when copying `projects` replaces no file in the target or the user agreed to it.
+    QCoro::Task<bool> mayReplace(QString sourceId, QStringList projects, CopyTarget target);
     // Saves bytes through the save dialog with the busy flag; a failure goes to the error line.
     QCoro::Task<> saveWhileBusy(QString name, QByteArray bytes);
+    // The notice of one file saved at `path`, offering its folder.
+    void notifySaved(const QString &path);
 
     HostCommands &m_commands;
     StorageBrowser &m_browser;
     Chooser m_chooser;
+    Confirm m_confirm;
     // Taken by each export and copy as it starts; replaced once cancelled.
     CancelToken m_cancel;
 };

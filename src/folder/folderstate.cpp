@@ -60,6 +60,19 @@ QStringList FolderState::exportDirs() const
     return m_exportDirs;
 }
 
+void FolderState::addSavedDir(const QString &dir)
+{
+    QMutexLocker lock(&m_exportLock);
+    if (!m_savedDirs.contains(dir))
+        m_savedDirs.append(dir);
+}
+
+bool FolderState::hasSavedDir(const QString &dir) const
+{
+    QMutexLocker lock(&m_exportLock);
+    return m_savedDirs.contains(dir);
+}
+
 void FolderState::requireRootsFile() const
 {
     if (m_rootsFilePath.isEmpty())

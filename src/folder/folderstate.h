@@ -30,6 +30,9 @@ public:
     void addExportDir(const QString &dir);
     bool hasExportDir(const QString &dir) const;
     QStringList exportDirs() const;
+    // Folders a file was saved into in this run, which folder_show may open.
+    void addSavedDir(const QString &dir);
+    bool hasSavedDir(const QString &dir) const;
 
 private:
     void requireRootsFile() const;
@@ -43,4 +46,5 @@ private:
     QMutex m_changeLock;
     mutable QMutex m_exportLock;
     QStringList m_exportDirs;
+    QStringList m_savedDirs;
 };

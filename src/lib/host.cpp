@@ -13,7 +13,7 @@ Host::Host(HostServices services)
 {
     installSerialCommands(m_commands, m_serial);
     installFolderCommands(m_commands, m_folders, *services.dialogs);
-    installExportCommands(m_commands, m_folders, *services.dialogs);
+    installExportCommands(m_commands, m_folders, *services.dialogs, services.launchUrl);
     installLinkCommands(m_commands, std::move(services.launchUrl));
     installAndroidCommands(m_commands, m_android);
 }

@@ -12,4 +12,6 @@ public:
 
     virtual std::optional<QString> pickFolder(const QString &title) = 0;
     virtual std::optional<QString> pickSaveFile(const QString &suggestedName) = 0;
+    // An existing file to read; `filter` is a name filter such as "Images (*.png)".
+    virtual std::optional<QString> pickOpenFile(const QString &title, const QString &filter) = 0;
 };

@@ -6,6 +6,7 @@
 #include "keyvaluestore.h"
 #include "localization.h"
 #include "nativedialogs.h"
+#include "qmlcheck.h"
 #include "qtblecentral.h"
 #include "screenshotdialogs.h"
 #include "startoptions.h"
@@ -81,17 +82,17 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     if (screenshot && !scratch.isValid())
         return screenshotFailed(translate(QStringLiteral("shot.noTemp")));
+    KeyValueStore store = screenshot ? KeyValueStore(scratch.filePath(QStringLiteral("settings.ini"))) : KeyValueStore();
     // A screenshot has nobody at its dialogs: the folder dialog answers --folder.
     std::unique_ptr<HostDialogs> dialogs;
     if (screenshot)
         dialogs = std::make_unique<ScreenshotDialogs>(screenshot->folder);
     else
-        dialogs = std::make_unique<NativeDialogs>();
+        dialogs = std::make_unique<NativeDialogs>(&store);
     Host host({dialogs.get(), desktopUrlLauncher(),
                screenshot ? scratch.filePath(QStringLiteral("folders.json")) : Host::defaultRootsFilePath()});
 
     Clock &clock = Clock::system();
-    KeyValueStore store = screenshot ? KeyValueStore(scratch.filePath(QStringLiteral("settings.ini"))) : KeyValueStore();
     Localization::instance().setStore(&store);
     const QString language = screenshot && !screenshot->lang.isEmpty()
         ? screenshot->lang
@@ -163,6 +164,17 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty()) {
         printLine(QStringLiteral("Failed to setup app: ") + loadErrors.join(QStringLiteral("; ")));
         return 1;
+    }
+
+    if (qEnvironmentVariableIsSet(kCheckQmlVariable)) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        // Warnings the window gives while it is shown join loadErrors as they come.
+        const QStringList problems = window ? checkQmlFiles(engine, *window)
+                                            : QStringList{translate(QStringLiteral("shot.noWindow"))};
+        loadErrors += problems;
+        for (const QString &problem : std::as_const(loadErrors))
+            printLine(problem);
+        return loadErrors.isEmpty() ? 0 : 1;
     }
 
     if (screenshot) {

@@ -14,3 +14,8 @@ std::optional<QString> ScreenshotDialogs::pickSaveFile(const QString &)
 {
     return std::nullopt;
 }
+
+std::optional<QString> ScreenshotDialogs::pickOpenFile(const QString &, const QString &)
+{
+    return std::nullopt;
+}

@@ -4,7 +4,7 @@
 
 // The dialogs of a screenshot run, which has nobody to answer them: the folder dialog
 // answers the folder the command line names (or is cancelled without one), and every
-// save dialog is cancelled.
+// other dialog is cancelled.
 class ScreenshotDialogs : public HostDialogs
 {
 public:
@@ -12,6 +12,7 @@ public:
 
     std::optional<QString> pickFolder(const QString &title) override;
     std::optional<QString> pickSaveFile(const QString &suggestedName) override;
+    std::optional<QString> pickOpenFile(const QString &title, const QString &filter) override;
 
 private:
     QString m_folder;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -95,6 +96,10 @@ private slots:
         QCOMPARE(sheets.size(), 1);
         QCOMPARE(sheets[0]["title"].toString(), rig.host.dialogs().suggestedNames().value(0).chopped(5));
         QCOMPARE(sheets[0]["maxRow"].toInt(), count + 1);
+        // Where it went is said, and its folder opens.
+        QCOMPARE(rig.store.savedFile(), rig.host.path("out/run.xlsx"));
+        rig.clock.run(rig.store.showSavedFolder());
+        QCOMPARE(rig.host.launched(), QStringList{QUrl::fromLocalFile(rig.host.path("out")).toString()});
         // The gauge has stopped: no more readings.
         const QList<LivePoint> history = rig.connection.live().history;
         rig.wait(1000);
@@ -125,6 +130,7 @@ private slots:
 
         QCOMPARE(rig.host.dialogs().suggestedNames().size(), readings ? 1 : 0);
         QVERIFY(rig.savedFiles().isEmpty());
+        QCOMPARE(rig.store.savedFile(), QString());
         QVERIFY(!rig.connection.recording());
         QVERIFY(!rig.connection.error());
         QCOMPARE(rig.connection.listening(), fromRecordButton);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
@@ -25,7 +26,9 @@ QString programPath()
 }
 
 // The program run with `arguments` in a home of its own; answers its exit code.
-int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArray *errors = nullptr)
+// `extra` adds to its environment.
+int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArray *errors = nullptr,
+               const QProcessEnvironment &extra = {})
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,6 +36,7 @@ int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArr
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(extra);
     program.setProcessEnvironment(environment);
     program.start(programPath(), arguments);
     if (!program.waitForFinished(60000)) {
@@ -44,6 +48,36 @@ int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArr
         *errors = program.readAllStandardError();
     return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
 }
+
+// An X server of its own on a free display, for as long as the object lives.
+class XServer
+{
+public:
+    XServer()
+    {
+        // -displayfd 1: the server picks a free display and prints its number.
+        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted(5000))
+            return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~XServer()
+    {
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+
+    // ":N", or empty when the server did not start.
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
 
 } // namespace
 
@@ -86,6 +120,25 @@ private slots:
         for (const QQmlError &warning : std::as_const(warnings))
             qWarning().noquote() << warning.toString();
         QVERIFY(warnings.isEmpty());
+    }
+
+    // Every view of the program loads in a real X window through the platform's own
+    // plugin, so a view that needs a module the installation lacks fails here.
+    void everyViewLoadsInARealWindow()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed");
+        const XServer server;
+        QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+        QTemporaryDir home;
+        QProcessEnvironment check;
+        check.insert(QStringLiteral("DISPLAY"), server.display());
+        check.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        check.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        check.insert(QStringLiteral("VELMORA_CHECK_QML"), QStringLiteral("1"));
+        QByteArray errors;
+        const int code = runProgram(home, {}, &errors, check);
+        QVERIFY2(code == 0, errors.constData());
     }
 
     // With --details the picture is taken only once the device details could be opened.

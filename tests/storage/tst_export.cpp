@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x")));
         host.dialogs().scriptSaveFile(host.path(QStringLiteral("out/a.csv")));
         QDir().mkpath(host.path(QStringLiteral("out")));
-        QVERIFY(clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x")));
+        QCOMPARE(clock.run(saveBytes(host.commands(), QStringLiteral("a.csv"), "x")).value_or(QString()), host.path(QStringLiteral("out/a.csv")));
         QCOMPARE(host.content(QStringLiteral("out/a.csv")), QByteArray("x"));
         QCOMPARE(host.dialogs().suggestedNames(), (QStringList{"a.csv", "a.csv"}));
     }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -110,7 +111,8 @@ private slots:
         connect(&rig.store, &StorageStore::taskChanged, this, [&] { progress.append(rig.store.property("task")); });
 
         rig.clock.run(rig.transfers().exportXlsxNotify({id, QStringLiteral("Line 7"), QStringLiteral("metr"), QStringLiteral("book"), std::nullopt}));
-        QCOMPARE(rig.store.notice().value_or(QString()), QStringLiteral("Exported to an XLSX workbook: 2 files, a sheet per file"));
+        QCOMPARE(rig.store.notice().value_or(QString()),
+                 QStringLiteral("Exported to an XLSX workbook: 2 files, a sheet per file → ") + rig.host.path(QStringLiteral("out/book.xlsx")));
         const QStringList entries = zipEntries(rig.host.content(QStringLiteral("out/book.xlsx")));
         QVERIFY2(entries.contains(QStringLiteral("xl/worksheets/sheet1.xml")), qPrintable(entries.join(',')));
         QVERIFY(entries.contains(QStringLiteral("xl/worksheets/sheet2.xml")));
@@ -246,6 +248,54 @@ private slots:
         QVERIFY(!rig.store.notice());
     }
 
+    void copyAsksBeforeReplacingFiles_data()
+    {
+        QTest::addColumn<bool>("everything");
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("a project, declined") << false << false;
+        QTest::newRow("a project, agreed") << false << true;
+        QTest::newRow("everything, declined") << true << false;
+        QTest::newRow("everything, agreed") << true << true;
+    }
+
+    // A copy into a folder that already holds files of the same names asks first,
+    // counting them, and replaces nothing when declined.
+    void copyAsksBeforeReplacingFiles()
+    {
+        QFETCH(bool, everything);
+        QFETCH(bool, agree);
+        StorageRig rig;
+        rig.connectGauge();
+        const ProjectEntry project = rig.gaugeProjectWithPoints();
+        const QStringList onGauge = QDir(rig.gauge->storageRoot() + u'/' + project.name)
+                                        .entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+        QVERIFY(onGauge.size() >= 2);
+        // The same project in other letter case, with two of its files and one of its own.
+        const QString folder = QStringLiteral("pc/") + project.name.toUpper() + u'/';
+        for (const QString &name : onGauge.mid(0, 2))
+            rig.host.put(folder + name, "old");
+        rig.host.put(folder + QStringLiteral("mine.csv"), "mine");
+        rig.openFolder(QStringLiteral("pc"));
+        QStringList asked;
+        rig.transfers().setConfirm([&](QString title, QString text, QString button) -> QCoro::Task<bool> {
+            asked << title << text << button;
+            co_return agree;
+        });
+
+        if (everything)
+            rig.clock.run(rig.transfers().saveAllProjectsNotify(StorageStore::kDeviceId));
+        else
+            rig.clock.run(rig.transfers().saveProjectToPc(StorageStore::kDeviceId, project.name));
+        QCOMPARE(asked, (QStringList{"Replace existing files?",
+                                     "“pc” already holds files with the same names as the copied ones: 2. Copying replaces them.",
+                                     "Replace"}));
+        QCOMPARE(rig.host.content(folder + onGauge.first()) != "old", agree);
+        QCOMPARE(rig.host.content(folder + QStringLiteral("mine.csv")), QByteArray("mine"));
+        QCOMPARE(rig.store.notice().has_value(), agree);
+        QVERIFY(!rig.store.error());
+        QVERIFY(!rig.store.task());
+    }
+
     void pulledCable_data()
     {
         QTest::addColumn<bool>("everything");
@@ -377,6 +427,51 @@ private slots:
         }
         if (flow == QLatin1String("book"))
             QVERIFY(rig.host.dialogs().suggestedNames().isEmpty());
+    }
+
+    void savesSayWhereTheFilesWent_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("notice"); // "%1": the path saved to
+        QTest::newRow("a file as it is") << "file" << "Saved: %1/0001.csv";
+        QTest::newRow("the open file as CSV") << "open" << "Saved: %1/0001.csv";
+        QTest::newRow("one workbook") << "book" << "Exported to an XLSX workbook: 1 files, a sheet per file → %1/Line 7.xlsx";
+        QTest::newRow("a workbook per file") << "files" << "Exported XLSX files: 1 → %1";
+    }
+
+    // The notice names where the files went and offers that folder, which opens
+    // in the desktop's file manager.
+    void savesSayWhereTheFilesWent()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, notice);
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/Line 7/0001.csv"), StorageRig::points(2));
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("Line 7"), QStringLiteral("metr")}));
+        const QString out = rig.host.path(QStringLiteral("out"));
+        QDir().mkpath(out);
+        if (flow == QLatin1String("files"))
+            rig.host.dialogs().scriptFolder(out);
+        else
+            rig.host.dialogs().scriptSaveFile(out + (flow == QLatin1String("book") ? QStringLiteral("/Line 7.xlsx") : QStringLiteral("/0001.csv")));
+
+        if (flow == QLatin1String("file")) {
+            rig.clock.run(rig.transfers().saveToPc(QStringLiteral("0001.csv")));
+        } else if (flow == QLatin1String("open")) {
+            rig.clock.run(rig.store.openFile(QStringLiteral("0001.csv")));
+            rig.clock.run(rig.transfers().exportOpenFile(QStringLiteral("csv")));
+        } else {
+            rig.clock.run(rig.transfers().exportXlsxNotify({id, QStringLiteral("Line 7"), QStringLiteral("metr"), flow, std::nullopt}));
+        }
+        QCOMPARE(rig.store.notice().value_or(QString()), notice.arg(out));
+        QCOMPARE(rig.store.noticeFolder(), out);
+
+        rig.clock.run(rig.transfers().showNoticeFolder());
+        QCOMPARE(rig.host.launched(), QStringList{QUrl::fromLocalFile(out).toString()});
+        QVERIFY(!rig.store.error());
+        rig.store.clearNotice();
+        QCOMPARE(rig.store.noticeFolder(), QString());
     }
 
     void exportMenuRunsBothModes_data()

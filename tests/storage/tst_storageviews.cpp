@@ -48,6 +48,8 @@ public:
         m_host.dialogs().scriptSaveFile(relative.isEmpty() ? std::nullopt : std::optional(m_host.path(relative)));
     }
     Q_INVOKABLE QStringList suggestedNames() const { return m_host.dialogs().suggestedNames(); }
+    // The addresses the host handed to the desktop to open.
+    Q_INVOKABLE QStringList launched() const { return m_host.launched(); }
 
 private:
     CommandHarness &m_host;

@@ -48,6 +48,7 @@ class NoDialogs : public HostDialogs
 public:
     std::optional<QString> pickFolder(const QString &) override { return std::nullopt; }
     std::optional<QString> pickSaveFile(const QString &) override { return std::nullopt; }
+    std::optional<QString> pickOpenFile(const QString &, const QString &) override { return std::nullopt; }
 };
 
 const QString kMetr = QStringLiteral("metr");
@@ -108,7 +109,8 @@ CliSession::CliSession(HostCommands &commands, CliArguments arguments)
         m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
         m_dialogs = std::make_unique<NoDialogs>();
         installFolderCommands(m_commands, *m_folders, *m_dialogs);
-        installExportCommands(m_commands, *m_folders, *m_dialogs);
+        // The command line names its files and opens no folder afterwards.
+        installExportCommands(m_commands, *m_folders, *m_dialogs, [](const QString &) {});
     }
 }
 

@@ -1,7 +1,6 @@
 import Velmora.Device
 import Velmora.Shell
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 // An update from a .fwud file: the gauge's firmware now, the chosen file with its
@@ -13,14 +12,6 @@ Rectangle {
     radius: Theme.radius
     color: Theme.surface
     border.color: Theme.border
-
-    FileDialog {
-        id: picker
-
-        title: I18n.t("fw.choose")
-        nameFilters: [I18n.t("fw.fileFilter") + " (*.fwud)"]
-        onAccepted: Firmware.chooseFile(selectedFile.toString())
-    }
 
     ColumnLayout {
         id: content
@@ -60,7 +51,11 @@ Rectangle {
             text: I18n.t("fw.choose")
             onClicked: {
                 Firmware.startChoosing()
-                picker.open()
+                Dialogs.pickFile({ title: I18n.t("fw.choose"), filter: I18n.t("fw.fileFilter") + " (*.fwud)" })
+                    .then(path => {
+                        if (path !== null)
+                            Firmware.chooseFile(path)
+                    })
             }
         }
 

@@ -20,6 +20,17 @@ Item {
             Layout.fillWidth: true
         }
 
+        // Where the live recording went, in whichever workspace is open.
+        StatusLine {
+            objectName: "liveSavedLine"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            text: Live.savedFile !== "" ? I18n.t("live.savedTo", { path: Live.savedFile }) : ""
+            actionText: I18n.t("storage.openFolder")
+            onClosed: Live.clearSavedFile()
+            onAction: Live.showSavedFolderQml()
+        }
+
         Loader {
             objectName: "workspace"
             Layout.fillWidth: true

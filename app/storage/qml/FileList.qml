@@ -322,13 +322,16 @@ ColumnLayout {
                     size: 12
                     color: Theme.ok
                 }
+                // Names of one section tend to differ at their end (numbers before a
+                // shared extension): elided from the left, that end stays in view.
                 Text {
+                    objectName: "fileName"
                     Layout.fillWidth: true
                     text: row.name
                     color: Theme.text
                     font.pixelSize: 14
                     font.bold: row.opened
-                    elide: Text.ElideMiddle
+                    elide: Text.ElideLeft
                     ToolTip.text: row.modelData.active ? row.name + " — " + I18n.t("storage.activeFile") : row.name
                     ToolTip.delay: 600
                     ToolTip.visible: nameHover.hovered

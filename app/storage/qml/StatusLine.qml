@@ -2,8 +2,8 @@ import Velmora.Shell
 import QtQuick
 import QtQuick.Layouts
 
-// A line at the top of the workspace: a failure (danger) or a success, with a
-// close button; hidden while empty.
+// A line at the top of the workspace: a failure (danger) or a success, with an
+// optional action button (`actionText`) and a close button; hidden while empty.
 Rectangle {
     id: line
 
@@ -11,8 +11,10 @@ Rectangle {
     property bool danger: false
     property color ink: danger ? Theme.danger : Theme.ok
     property string iconName: danger ? "warning" : "check"
+    property string actionText
 
     signal closed()
+    signal action()
 
     visible: text !== ""
     implicitHeight: row.implicitHeight + 12
@@ -41,6 +43,13 @@ Rectangle {
             color: line.danger ? Theme.danger : Theme.text
             font.pixelSize: 14
             wrapMode: Text.Wrap
+        }
+        AppButton {
+            objectName: "actionButton"
+            visible: line.actionText !== ""
+            iconName: "folder-open"
+            text: line.actionText
+            onClicked: line.action()
         }
         IconButton {
             objectName: "closeButton"

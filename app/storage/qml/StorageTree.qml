@@ -6,10 +6,23 @@ import "exportmenu.js" as ExportMenu
 
 // The storage tree: every source with its projects, each project with its points,
 // A-scan and B-scan sections. Rows carry their tools and an Actions menu.
+//
+// The keyboard reaches the tree with one Tab stop, which lands on the row last
+// focused (else the selected one, else the first). Up and Down move between the
+// rows, Home and End to the first and last; Right opens a closed node or goes to
+// its first child, Left closes an open node or goes to its parent. The rows take
+// Enter, Space, the Menu key and Shift+F10 themselves.
 Flickable {
     id: tree
 
     objectName: "storageTree"
+
+    // The row the Tab stop lands on, by its object name; empty before any.
+    property string currentRowName
+    readonly property Item focusedRow: {
+        const item = Window.activeFocusItem
+        return item && item.isTreeRow ? item : null
+    }
 
     readonly property var sections: [
         { kind: "metr", key: "storage.points", icon: "file" },
@@ -26,6 +39,124 @@ Flickable {
         const selected = Storage.selection
         return !!selected && selected.sourceId === source.id && selected.project === project.name
                && selected.kind === kind
+    }
+
+    // ---- keyboard ----
+
+    // The rows shown, top to bottom: the layouts stack their children in the
+    // order of their models, so the item tree holds them in that order even
+    // before it is laid out.
+    function rows() {
+        const found = []
+        const collect = item => {
+            for (let at = 0; at < item.children.length; ++at) {
+                const child = item.children[at]
+                if (!child.visible)
+                    continue
+                if (child.isTreeRow)
+                    found.push(child)
+                else
+                    collect(child)
+            }
+        }
+        collect(blocks)
+        return found
+    }
+
+    function focusRow(row) {
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // Where the Tab stop lands.
+    function tabRow() {
+        const shown = rows()
+        return shown.find(row => row.objectName === currentRowName) || shown.find(row => row.selected) || shown[0]
+    }
+
+    function moveFrom(row, step) {
+        const shown = rows()
+        const at = shown.indexOf(row) + step
+        if (at >= 0 && at < shown.length)
+            focusRow(shown[at])
+    }
+
+    // The nearest row above that is one level up.
+    function parentOf(row) {
+        const shown = rows()
+        for (let at = shown.indexOf(row) - 1; at >= 0; --at) {
+            if (shown[at].depth < row.depth)
+                return shown[at]
+        }
+        return null
+    }
+
+    // Scrolls just enough to show the row whole.
+    function reveal(row) {
+        const top = row.mapToItem(blocks, 0, 0).y
+        if (top < contentY)
+            contentY = top
+        else if (top + row.height > contentY + height)
+            contentY = Math.min(top + row.height - height, Math.max(0, contentHeight - height))
+    }
+
+    function focusBefore() {
+        const before = tree.nextItemInFocusChain(false)
+        if (before)
+            before.forceActiveFocus(Qt.BacktabFocusReason)
+    }
+
+    function navigate(row, event) {
+        switch (event.key) {
+        case Qt.Key_Down:
+            moveFrom(row, 1)
+            break
+        case Qt.Key_Up:
+            moveFrom(row, -1)
+            break
+        case Qt.Key_Home:
+            focusRow(rows()[0])
+            break
+        case Qt.Key_End:
+            focusRow(rows().slice(-1)[0])
+            break
+        case Qt.Key_Right:
+            if (row.expandable && !row.expanded)
+                row.toggled()
+            else if (row.expandable)
+                moveFrom(row, 1)
+            break
+        case Qt.Key_Left:
+            if (row.expandable && row.expanded)
+                row.toggled()
+            else
+                focusRow(parentOf(row))
+            break
+        case Qt.Key_Backtab:
+            // The rows are outside the Tab chain: Shift+Tab leaves the tree from its own stop.
+            focusBefore()
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+
+    // An empty tree has no row to land on.
+    activeFocusOnTab: Storage.sources.length > 0
+    onActiveFocusChanged: {
+        if (activeFocus)
+            focusRow(tabRow())
+    }
+    onFocusedRowChanged: {
+        if (focusedRow) {
+            currentRowName = focusedRow.objectName
+            reveal(focusedRow)
+        }
+    }
+    Keys.onPressed: event => {
+        if (focusedRow)
+            navigate(focusedRow, event)
     }
 
     // ---- dialogs ----
@@ -140,7 +271,7 @@ Flickable {
                     onToggled: Storage.toggleExpanded(block.source.id)
                     onActivated: Storage.toggleExpanded(block.source.id)
 
-                    IconButton {
+                    TreeTool {
                         objectName: "saveAllButton"
                         visible: block.ready && block.gauge
                         enabled: !Storage.task
@@ -148,7 +279,7 @@ Flickable {
                         title: I18n.t("storage.saveAllToPc")
                         onClicked: Storage.saveAllProjectsNotifyQml(block.source.id)
                     }
-                    IconButton {
+                    TreeTool {
                         objectName: "newProjectButton"
                         visible: block.ready && block.source.writable
                         enabled: !Storage.busy && !Storage.task
@@ -156,14 +287,14 @@ Flickable {
                         title: I18n.t("storage.newProject")
                         onClicked: tree.newProject(block.source)
                     }
-                    IconButton {
+                    TreeTool {
                         objectName: "refreshButton"
                         visible: block.ready
                         iconName: "refresh"
                         title: I18n.t("common.refresh")
                         onClicked: Storage.loadProjectsQml(block.source.id)
                     }
-                    IconButton {
+                    TreeTool {
                         objectName: "closeSourceButton"
                         visible: !block.gauge
                         iconName: "close"
@@ -213,7 +344,7 @@ Flickable {
                             onToggled: Storage.toggleExpanded(node.key)
                             onActivated: Storage.toggleExpanded(node.key)
 
-                            IconButton {
+                            TreeTool {
                                 objectName: "makeCurrentButton"
                                 visible: block.gauge && !node.project.current
                                 enabled: !Storage.busy
@@ -221,7 +352,7 @@ Flickable {
                                 title: I18n.t("storage.makeCurrent")
                                 onClicked: Storage.makeCurrentQml(block.source.id, node.project.name)
                             }
-                            IconButton {
+                            TreeTool {
                                 objectName: "saveProjectButton"
                                 visible: block.gauge
                                 enabled: !Storage.busy
@@ -229,7 +360,7 @@ Flickable {
                                 title: I18n.t("storage.saveToPc")
                                 onClicked: Storage.saveProjectToPcQml(block.source.id, node.project.name)
                             }
-                            IconButton {
+                            TreeTool {
                                 objectName: "renameProjectButton"
                                 visible: node.named
                                 enabled: !Storage.busy
@@ -237,7 +368,7 @@ Flickable {
                                 title: I18n.t("common.rename")
                                 onClicked: tree.renameProject(block.source, node.project)
                             }
-                            IconButton {
+                            TreeTool {
                                 objectName: "deleteProjectButton"
                                 visible: node.named
                                 enabled: !Storage.busy

@@ -64,7 +64,9 @@ Item {
             objectName: "noticeLine"
             Layout.fillWidth: true
             text: Storage.notice || ""
+            actionText: Storage.noticeFolder !== "" ? I18n.t("storage.openFolder") : ""
             onClosed: Storage.clearNotice()
+            onAction: Storage.showNoticeFolderQml()
         }
 
         RowLayout {

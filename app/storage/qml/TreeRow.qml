@@ -5,10 +5,15 @@ import QtQuick.Layouts
 
 // One row of the storage tree: the triangle of an openable node, an icon, the
 // label, the row's tools (while the pointer is on the row or it is selected) and
-// its Actions button. A right click (or the Menu key) opens the same menu as the
-// Actions button; a click on the label (or Enter or Space) activates the row.
+// its Actions button. A right click (or the Menu key, or Shift+F10) opens the same
+// menu as the Actions button; a click on the label (or Enter or Space) activates
+// the row. The tree moves the keyboard focus between rows; the row itself is
+// reached by no Tab stop of its own.
 Rectangle {
     id: row
+
+    // Marks the tree's rows for the tree's keyboard navigation.
+    readonly property bool isTreeRow: true
 
     property int depth: 0
     property bool expandable: false
@@ -38,11 +43,16 @@ Rectangle {
     color: selected ? Theme.accentSoft : hover.hovered ? Theme.surface2 : "transparent"
     border.width: activeFocus ? 2 : 0
     border.color: Theme.accent
-    activeFocusOnTab: true
     Keys.onReturnPressed: activated()
     Keys.onEnterPressed: activated()
     Keys.onSpacePressed: activated()
     Keys.onMenuPressed: openMenuFromKeyboard()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            openMenuFromKeyboard()
+            event.accepted = true
+        }
+    }
     Accessible.role: Accessible.ListItem
     Accessible.name: label
     Accessible.selected: selected
@@ -74,6 +84,7 @@ Rectangle {
             objectName: "toggle"
             opacity: row.expandable ? 1 : 0
             enabled: row.expandable
+            focusPolicy: Qt.NoFocus
             iconName: "chevron-right"
             iconSize: 14
             iconColor: Theme.textMuted
@@ -124,17 +135,30 @@ Rectangle {
             color: Theme.textMuted
             font.pixelSize: 13
         }
+        // The tools fade in and take clicks only once fully shown: a click that
+        // comes with the pointer's arrival (before the row has laid them out in
+        // their place) reaches what the user saw there, never a hidden tool.
         RowLayout {
             id: toolRow
 
-            visible: hover.hovered || row.selected
+            objectName: "tools"
+            opacity: hover.hovered || row.selected ? 1 : 0
+            visible: opacity > 0
+            enabled: opacity === 1
             spacing: 0
+
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 120
+                }
+            }
         }
         // Kept in place without a menu, so that the counts line up.
         IconButton {
             objectName: "actionsButton"
             opacity: row.menu ? 1 : 0
             enabled: !!row.menu
+            focusPolicy: Qt.NoFocus
             iconName: "more"
             title: I18n.t("common.actions")
             onClicked: Menus.openFromButton(this, mapToItem(null, 0, 0, width, height), row.menu())

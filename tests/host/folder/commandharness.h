@@ -30,6 +30,8 @@ public:
     static QString osText(const char *code, int err);
 
     ScriptedDialogs &dialogs() { return m_dialogs; }
+    // The addresses folder_show handed to the desktop, in order.
+    QStringList launched() const { return m_launched; }
     FolderState &state() { return m_state; }
     HostCommands &commands() { return m_commands; }
 
@@ -39,4 +41,5 @@ private:
     ScriptedDialogs m_dialogs;
     FolderState m_state;
     HostCommands m_commands;
+    QStringList m_launched;
 };

@@ -12,6 +12,18 @@ void ScriptedDialogs::scriptSaveFile(std::optional<QString> answer)
     m_saveFiles.append(std::move(answer));
 }
 
+void ScriptedDialogs::scriptOpenFile(std::optional<QString> answer)
+{
+    QMutexLocker lock(&m_lock);
+    m_openFiles.append(std::move(answer));
+}
+
+QStringList ScriptedDialogs::openRequests() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_openRequests;
+}
+
 QStringList ScriptedDialogs::suggestedNames() const
 {
     QMutexLocker lock(&m_lock);
@@ -36,4 +48,11 @@ std::optional<QString> ScriptedDialogs::pickSaveFile(const QString &suggestedNam
     QMutexLocker lock(&m_lock);
     m_suggestedNames.append(suggestedName);
     return m_saveFiles.isEmpty() ? std::nullopt : m_saveFiles.takeFirst();
+}
+
+std::optional<QString> ScriptedDialogs::pickOpenFile(const QString &title, const QString &filter)
+{
+    QMutexLocker lock(&m_lock);
+    m_openRequests.append(title + QLatin1Char('|') + filter);
+    return m_openFiles.isEmpty() ? std::nullopt : m_openFiles.takeFirst();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QUrl>
 #include <cerrno>
 
 namespace {
@@ -39,7 +40,7 @@ private slots:
         h.put("out/report.csv", "an older and longer content");
         h.dialogs().scriptSaveFile(h.path("out/report.csv"));
 
-        QCOMPARE(h.call("file_save", {{"name", "Звіт 1.csv"}, {"data", QByteArray("new")}}), QVariant(true));
+        QCOMPARE(h.call("file_save", {{"name", "Звіт 1.csv"}, {"data", QByteArray("new")}}), QVariant(h.path("out/report.csv")));
         QCOMPARE(h.dialogs().suggestedNames(), QStringList{"Звіт 1.csv"});
         QCOMPARE(h.content("out/report.csv"), QByteArray("new"));
         QCOMPARE(entries(h.path("out")), QStringList{"report.csv"});
@@ -50,7 +51,7 @@ private slots:
         CommandHarness h;
         h.dialogs().scriptSaveFile(std::nullopt);
 
-        QCOMPARE(h.call("file_save", {{"name", "a.csv"}, {"data", QByteArray("x")}}), QVariant(false));
+        QCOMPARE(h.call("file_save", {{"name", "a.csv"}, {"data", QByteArray("x")}}), QVariant());
         QCOMPARE(entries(h.path(".")), QStringList());
     }
 
@@ -71,6 +72,35 @@ private slots:
         h.dialogs().scriptSaveFile(h.path(chosen));
 
         QCOMPARE(h.failure("file_save", {{"name", "a.csv"}, {"data", QByteArray("x")}}), expected);
+    }
+
+    void filePickAnswersTheChosenPath()
+    {
+        CommandHarness h;
+        h.dialogs().scriptOpenFile(h.path("in/image.fwud"));
+        h.dialogs().scriptOpenFile(std::nullopt);
+        const QVariantMap args{{"title", "Choose file…"}, {"filter", "Firmware images (*.fwud)"}};
+
+        QCOMPARE(h.call("file_pick", args), QVariant(h.path("in/image.fwud")));
+        QCOMPARE(h.call("file_pick", args), QVariant());
+        QCOMPARE(h.dialogs().openRequests(), QStringList(2, "Choose file…|Firmware images (*.fwud)"));
+    }
+
+    // Only a folder this run saved or exported into is opened.
+    void folderShowOpensOnlyFoldersSavedInto()
+    {
+        CommandHarness h;
+        QDir().mkpath(h.path("out"));
+        h.dialogs().scriptSaveFile(h.path("out/report.csv"));
+        h.call("file_save", {{"name", "report.csv"}, {"data", QByteArray("x")}});
+        const QString exports = pickExportDir(h, "exports");
+
+        h.call("folder_show", {{"dir", h.path("out")}});
+        h.call("folder_show", {{"dir", exports}});
+        QCOMPARE(h.launched(), (QStringList{QUrl::fromLocalFile(h.path("out")).toString(),
+                                            QUrl::fromLocalFile(exports).toString()}));
+        QCOMPARE(h.failure("folder_show", {{"dir", h.path(".")}}), "denied: nothing was saved into this folder");
+        QCOMPARE(h.launched().size(), 2);
     }
 
     void exportDirPickKeepsOneEntry()

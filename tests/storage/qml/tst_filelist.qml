@@ -21,6 +21,16 @@ Item {
         }
     }
 
+    Component {
+        id: narrowListComponent
+
+        FileList {
+            width: 300
+            height: 400
+            columnWidth: 300
+        }
+    }
+
     TestCase {
         name: "FileList"
         when: windowShown
@@ -61,6 +71,32 @@ Item {
 
         function click(item, button) {
             mouseClick(Fixtures.settle(this, item), item.width / 2, item.height / 2, button || Qt.LeftButton)
+        }
+
+        // The two items show the same pixels in the window's image.
+        function drawnAlike(image, a, b) {
+            const at = a.mapToItem(root, 0, 0)
+            const bt = b.mapToItem(root, 0, 0)
+            for (let y = 0; y < a.height; ++y) {
+                for (let x = 0; x < a.width; ++x) {
+                    if (!Qt.colorEqual(image.pixel(at.x + x, at.y + y), image.pixel(bt.x + x, bt.y + y)))
+                        return false
+                }
+            }
+            return true
+        }
+
+        // Narrow, names that differ only at their end still look different.
+        function test_narrowNamesStayApart() {
+            openPoints(["240131123456.csv", "240131123457.csv"])
+            const list = createTemporaryObject(narrowListComponent, root)
+            const first = findChild(row(list, "240131123456.csv"), "fileName")
+            const second = findChild(row(list, "240131123457.csv"), "fileName")
+            Fixtures.settle(this, first)
+            Fixtures.settle(this, second)
+            tryVerify(() => first.truncated && second.truncated)
+            verify(!drawnAlike(grabImage(root), first, second))
+            compare(row(list, "240131123456.csv").Accessible.name, "240131123456.csv")
         }
 
         function test_sorting() {

@@ -20,6 +20,44 @@ Item {
         }
     }
 
+    // The tree between two other Tab stops, with the window's menu host.
+    Component {
+        id: framedTreeComponent
+
+        Item {
+            property alias tree: framedTree
+
+            anchors.fill: parent
+
+            Column {
+                anchors.fill: parent
+
+                Rectangle {
+                    objectName: "before"
+                    width: 20
+                    height: 20
+                    activeFocusOnTab: true
+                }
+                StorageTree {
+                    id: framedTree
+
+                    width: parent.width
+                    height: 600
+                }
+                Rectangle {
+                    objectName: "after"
+                    width: 20
+                    height: 20
+                    activeFocusOnTab: true
+                }
+            }
+
+            ContextMenuHost {
+                anchors.fill: parent
+            }
+        }
+    }
+
     TestCase {
         name: "StorageTree"
         when: windowShown
@@ -94,6 +132,89 @@ Item {
             // The source's triangle closes its block.
             click(findChild(findChild(tree, "source:" + source.id), "toggle"))
             tryVerify(() => !findChild(tree, "project:Line 7"))
+        }
+
+        // A click that arrives with the pointer lands on what the row showed: the
+        // hidden tools take it only once they are shown in their place.
+        function test_hiddenToolsTakeNoClick() {
+            const tree = createTemporaryObject(treeComponent, root)
+            openSite(tree)
+            const project = Fixtures.settle(this, findChild(tree, "project:Line 7"))
+            const expanded = project.expanded
+            const rename = findChild(project, "renameProjectButton")
+            mouseMove(tree, tree.width / 2, tree.height - 5)
+            verify(!rename.visible)
+            const toggle = findChild(project, "toggle")
+            // The pointer arrives and clicks at once, as a quick hand (or xdotool) does.
+            mouseMove(toggle, toggle.width / 2, toggle.height / 2)
+            mouseClick(toggle, toggle.width / 2, toggle.height / 2)
+            verify(!Dialogs.current)
+            tryCompare(project, "expanded", !expanded)
+
+            // Shown, they work.
+            tryVerify(() => rename.visible && rename.enabled)
+            mouseClick(Fixtures.settle(this, rename))
+            compare(Dialogs.current.title, "Rename project")
+            Dialogs.close(false)
+            if (project.expanded)
+                mouseClick(toggle)
+        }
+
+        // One Tab stop for the whole tree; the arrows move, open and close.
+        function test_keyboard() {
+            const frame = createTemporaryObject(framedTreeComponent, root)
+            const tree = frame.tree
+            const source = openSite(tree)
+            const focused = () => Window.window.activeFocusItem.objectName
+            const sourceRow = "source:" + source.id
+
+            findChild(frame, "before").forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            compare(focused(), sourceRow)
+            keyClick(Qt.Key_Tab)
+            compare(focused(), "after")
+            keyClick(Qt.Key_Backtab)
+            compare(focused(), sourceRow)
+            keyClick(Qt.Key_Backtab)
+            compare(focused(), "before")
+            keyClick(Qt.Key_Tab)
+
+            compare(tree.rows().map(row => row.objectName), [sourceRow, "project:", "project:Line 7"])
+            keyClick(Qt.Key_End)
+            compare(focused(), "project:Line 7")
+            keyClick(Qt.Key_Right)
+            tryVerify(() => findChild(tree, "section:Line 7:metr"))
+            compare(focused(), "project:Line 7")
+            keyClick(Qt.Key_Right)
+            compare(focused(), "section:Line 7:metr")
+            keyClick(Qt.Key_Down)
+            compare(focused(), "section:Line 7:a")
+            keyClick(Qt.Key_Space)
+            tryCompare(Storage.selection, "kind", "a")
+            keyClick(Qt.Key_Left)
+            compare(focused(), "project:Line 7")
+            keyClick(Qt.Key_Left)
+            tryVerify(() => !findChild(tree, "section:Line 7:metr"))
+            keyClick(Qt.Key_Up)
+            compare(focused(), "project:")
+            keyClick(Qt.Key_Home)
+            compare(focused(), sourceRow)
+
+            // The row's menu from the keyboard; Escape gives the focus back.
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_F10, Qt.ShiftModifier)
+            verify(Menus.open)
+            compare(Fixtures.menuLabels(Menus).slice(-2), ["Rename…", "Delete"])
+            keyClick(Qt.Key_Escape)
+            verify(!Menus.open)
+            tryCompare(Window.window.activeFocusItem, "objectName", "project:Line 7")
+
+            // Leaving and coming back lands on the row last focused.
+            keyClick(Qt.Key_Tab)
+            compare(focused(), "after")
+            keyClick(Qt.Key_Backtab)
+            compare(focused(), "project:Line 7")
         }
 
         function test_folderMenus() {

@@ -89,6 +89,25 @@ Item {
             verify(!banner.visible)
         }
 
+        // A saved workbook's notice names its path, and its button opens the folder.
+        function test_noticeOpensTheFolder() {
+            const workspace = createTemporaryObject(workspaceComponent, root)
+            const source = openSite(workspace)
+            fixture.makeDir("out")
+            fixture.scriptSaveFile("out/Line 7.xlsx")
+            Storage.exportXlsxNotifyQml({ sourceId: source.id, prj: "Line 7", kind: "metr", mode: "book" })
+            const notice = findChild(workspace, "noticeLine")
+            tryVerify(() => notice.visible)
+            verify(findChild(notice, "lineText").text.endsWith(" → " + fixture.path("out/Line 7.xlsx")))
+            const open = findChild(notice, "actionButton")
+            compare(open.text, "Open folder")
+            const before = fixture.launched().length
+            mouseClick(Fixtures.settle(this, open))
+            tryVerify(() => fixture.launched().length === before + 1)
+            compare(fixture.launched()[before], "file://" + fixture.path("out"))
+            verify(!Storage.error)
+        }
+
         function test_columnWidths_data() {
             return [
                 { tag: "files stored too wide", width: 1224, tree: 260, files: 5000, shownTree: 260, shownFiles: 610 },
