@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The program's tolerance band for the live reading: on or off and its two limits
-// in millimetres, each change saved at once.
+// in millimetres, each saved when its entry is finished.
 Rectangle {
     id: card
 
@@ -42,17 +42,21 @@ Rectangle {
         }
     }
 
-    // One limit: typed text is stored as it is typed when it reads as a number; the
-    // field shows the stored limit again when editing ends.
+    // One limit. The field is free while it is edited; Enter or leaving it stores a
+    // readable limit, and it then shows the stored one in the language's format.
     component Limit: RowLayout {
         id: limit
 
         property string which
         property string label
-        readonly property string stored: Live.number(card.tolerance[which], 2)
+        readonly property string stored: (I18n.locale, Live.number(card.tolerance[which], 2))
 
         spacing: 6
         enabled: card.tolerance.enabled
+        onStoredChanged: {
+            if (!field.editing)
+                field.showStored()
+        }
 
         Text {
             text: limit.label
@@ -62,16 +66,35 @@ Rectangle {
         TextField {
             id: field
 
+            property bool editing: false
+
+            function showStored() {
+                text = limit.stored
+            }
+
+            function finish() {
+                if (!editing)
+                    return
+                editing = false
+                Settings.setToleranceLimit(limit.which, text)
+                showStored()
+            }
+
             objectName: "field"
             implicitWidth: 90
             implicitHeight: 32
             font.pixelSize: 14
-            text: limit.stored
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             selectByMouse: true
             Accessible.name: limit.label
-            onTextEdited: Settings.setToleranceLimit(limit.which, text)
-            onEditingFinished: text = Qt.binding(() => limit.stored)
+            Component.onCompleted: showStored()
+            onTextEdited: editing = true
+            onEditingFinished: finish()
+            // Escape drops the typed text and stays in the field.
+            Keys.onEscapePressed: {
+                editing = false
+                showStored()
+            }
         }
         Text {
             text: I18n.t("unit.mm")

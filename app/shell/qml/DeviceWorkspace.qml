@@ -226,16 +226,23 @@ Item {
             ScrollView {
                 id: pageArea
 
+                objectName: "pageArea"
                 readonly property int sidePad: workspace.compact ? 12 : 20
+                readonly property int topPad: workspace.compact ? 8 : 20
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
+                // The page's own height leaves out its offset: the pads are added,
+                // so that the page's end scrolls into view.
+                contentHeight: page.height + 2 * topPad
 
                 Loader {
+                    id: page
+
                     objectName: "page"
                     x: pageArea.sidePad
-                    y: workspace.compact ? 8 : 20
+                    y: pageArea.topPad
                     width: pageArea.availableWidth - 2 * pageArea.sidePad
                     sourceComponent: workspace.pageFor(workspace.current.id)
                 }
