@@ -25,10 +25,13 @@ QString programPath()
 }
 
 // The program run with `arguments` in a home of its own; answers its exit code.
-int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArray *errors = nullptr)
+int runProgram(const QTemporaryDir &home, const QStringList &arguments, QByteArray *errors = nullptr,
+               const QString &loggingRules = {})
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!loggingRules.isEmpty())
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -107,6 +110,21 @@ private slots:
         // Neither the language nor the theme reached the user's settings.
         QVERIFY(QDir(home.filePath(QStringLiteral("config"))).isEmpty());
         QVERIFY(QDir(home.filePath(QStringLiteral("data"))).isEmpty());
+    }
+
+    // --listen: the readings arrive while the window shows the Live page, so the page
+    // is drawn again as they come (the demo gauge sends ten a second).
+    void listenRedrawsTheShownPage()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("live.png"));
+        QByteArray errors;
+        const int code = runProgram(home, {"--screenshot", file, "--lang", "en", "--page", "live", "--demo", "--listen", "3"},
+                                    &errors, QStringLiteral("qt.scenegraph.time.renderloop=true"));
+        QVERIFY2(code == 0, errors.constData());
+        QCOMPARE(QImage(file).size(), QSize(1100, 720));
+        const qsizetype frames = errors.count("Frame rendered");
+        QVERIFY2(frames >= 30, qPrintable(QString::number(frames)));
     }
 
     void screenshotFailsWithAReason_data()
