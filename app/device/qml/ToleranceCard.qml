@@ -10,35 +10,54 @@ Rectangle {
 
     readonly property var tolerance: Settings.tolerance
 
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: content.implicitHeight + 24
     radius: Theme.radius
     color: Theme.surface
     border.color: Theme.border
 
-    Flow {
-        id: row
+    Column {
+        id: content
 
         x: 12
         y: 12
         width: parent.width - 24
-        spacing: 12
+        spacing: 8
 
-        CheckBox {
-            objectName: "toleranceEnabled"
-            text: I18n.t("live.tolerance")
-            font.pixelSize: 14
-            checked: card.tolerance.enabled
-            onToggled: Settings.setToleranceEnabled(checked)
+        Flow {
+            width: parent.width
+            spacing: 12
+
+            CheckBox {
+                objectName: "toleranceEnabled"
+                text: I18n.t("live.tolerance")
+                font.pixelSize: 14
+                checked: card.tolerance.enabled
+                onToggled: Settings.setToleranceEnabled(checked)
+            }
+            Limit {
+                id: minLimit
+
+                objectName: "toleranceMin"
+                which: "min"
+                label: I18n.t("live.tolMin")
+            }
+            Limit {
+                id: maxLimit
+
+                objectName: "toleranceMax"
+                which: "max"
+                label: I18n.t("live.tolMax")
+            }
         }
-        Limit {
-            objectName: "toleranceMin"
-            which: "min"
-            label: I18n.t("live.tolMin")
-        }
-        Limit {
-            objectName: "toleranceMax"
-            which: "max"
-            label: I18n.t("live.tolMax")
+
+        Text {
+            objectName: "toleranceMessage"
+            width: parent.width
+            visible: minLimit.unreadable || maxLimit.unreadable
+            text: I18n.t("live.tolUnreadable")
+            color: Theme.danger
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
         }
     }
 
@@ -50,6 +69,8 @@ Rectangle {
         property string which
         property string label
         readonly property string stored: (I18n.locale, Live.number(card.tolerance[which], 2))
+        // Typed text that is not a limit: said under the fields until the entry ends.
+        readonly property bool unreadable: field.editing && !Live.isLimitText(field.text)
 
         spacing: 6
         enabled: card.tolerance.enabled
@@ -87,6 +108,7 @@ Rectangle {
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             selectByMouse: true
             Accessible.name: limit.label
+            Accessible.description: limit.unreadable ? I18n.t("live.tolUnreadable") : ""
             Component.onCompleted: showStored()
             onTextEdited: editing = true
             onEditingFinished: finish()

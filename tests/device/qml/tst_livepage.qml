@@ -119,14 +119,15 @@ Item {
             tryVerify(() => !Connection.listening)
         }
 
-        // Typed over the selected text: nothing is stored or rewritten while typing;
-        // Enter or Tab stores a readable limit, and the field shows the stored one.
+        // Typed over the selected text: nothing is stored or rewritten while typing, and
+        // an unreadable limit is said; Enter or Tab stores a readable limit, and the
+        // field shows the stored one.
         function test_toleranceEntry_data() {
             return [
                 { tag: "point, Enter", typed: "10.2", finish: Qt.Key_Return, max: 1020 },
                 { tag: "decimal comma, Tab", typed: "9,5", finish: Qt.Key_Tab, max: 950 },
-                { tag: "negative", typed: "-1", finish: Qt.Key_Tab, max: 1100 },
-                { tag: "letters", typed: "abc", finish: Qt.Key_Return, max: 1100 }
+                { tag: "negative", typed: "-1", finish: Qt.Key_Tab, max: 1100, unreadable: true },
+                { tag: "letters", typed: "abc", finish: Qt.Key_Return, max: 1100, unreadable: true }
             ]
         }
 
@@ -138,11 +139,14 @@ Item {
             keySequence(StandardKey.SelectAll)
             for (const character of data.typed)
                 keyClick(character)
+            const message = findChild(page, "toleranceMessage")
             compare(field.text, data.typed)
             compare(Settings.tolerance.max, 1100)
+            compare(message.visible, !!data.unreadable)
             keyClick(data.finish)
             compare(Settings.tolerance.max, data.max)
             compare(field.text, Live.number(data.max, 2))
+            verify(!message.visible)
         }
 
         // Escape drops the typed text; the limits follow the language's number format.
