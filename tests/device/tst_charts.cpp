@@ -116,8 +116,10 @@ private slots:
         for (int width = 200; width <= 1000; width += 10) {
             chart.setSize({double(width), AScanChart::kHeight});
             scan.showWhole();
-            for (const auto &[value, label] : chart.xTicks())
-                QVERIFY2(std::abs(label.toDouble() - value) < 1e-9, qPrintable(QStringLiteral("%1 px: %2 for %3").arg(width).arg(label).arg(value)));
+            for (const auto &[value, label] : chart.xTicks()) {
+                QVERIFY2(std::abs(label.toDouble() - value) < 1e-9,
+                         qPrintable(QStringLiteral("%1 px: %2 for %3").arg(width).arg(label).arg(value)));
+            }
         }
     }
 

@@ -46,6 +46,8 @@ Item {
                 rightPadding: 16
                 text: I18n.t(modelData.key)
                 onClicked: UiState.go(modelData.id)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
                     color: row.down ? Theme.surface2 : "transparent"
@@ -126,6 +128,7 @@ Item {
                             required property var modelData
                             readonly property bool selected: workspace.current.id === modelData.id
 
+                            objectName: "nav-" + modelData.id
                             width: parent.width - 16
                             text: I18n.t(modelData.key)
                             focusPolicy: Qt.StrongFocus
@@ -137,6 +140,8 @@ Item {
                             ToolTip.visible: hovered
                             ToolTip.delay: 800
                             onClicked: UiState.go(modelData.id)
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
 
                             background: Rectangle {
                                 radius: Theme.radius
@@ -203,6 +208,8 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.delay: 800
                     onClicked: UiState.deviceMenu = true
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
 
                     background: Rectangle {
                         radius: 20

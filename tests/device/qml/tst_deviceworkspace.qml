@@ -38,6 +38,18 @@ Item {
             UiState.go("live")
         }
 
+        // Tab moves along the side navigation and Enter opens the focused page.
+        function test_enterOpensTheFocusedPage() {
+            UiState.go("live")
+            const workspace = createTemporaryObject(workspaceComponent, root)
+            mouseClick(findChild(workspace, "nav-params"))
+            compare(UiState.devicePage, "params")
+            keyClick(Qt.Key_Tab)
+            verify(findChild(workspace, "nav-settings").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(UiState.devicePage, "settings")
+        }
+
         function test_wheelReachesThePageEnd_data() {
             return [
                 { tag: "settings: the dangerous actions", page: "settings", last: "dangerZone" },
