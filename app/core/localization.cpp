@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 const QString kLocaleKey = QStringLiteral("vlm.locale");
@@ -22,6 +24,19 @@ Localization::Dictionary loadDictionary(const QString &id)
     for (auto it = object.begin(); it != object.end(); ++it)
         dictionary.insert(it.key(), it.value().toString());
     return dictionary;
+}
+
+// A placeholder's text. Numbers from the views arrive as doubles, which QVariant
+// writes in exponent form from a million on: a whole one is written as an integer.
+QString placeholderText(const QVariant &value)
+{
+    constexpr double kLargestExact = 9007199254740992.0; // 2^53
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::abs(number) <= kLargestExact)
+            return QString::number(qint64(number));
+    }
+    return value.toString();
 }
 
 } // namespace
@@ -106,7 +121,7 @@ QString Localization::t(const QString &key, const QVariantMap &vars) const
         if (value == vars.constEnd())
             continue;
         filled += QStringView(text).mid(copied, match.capturedStart() - copied);
-        filled += value->toString();
+        filled += placeholderText(*value);
         copied = match.capturedEnd();
     }
     filled += QStringView(text).mid(copied);

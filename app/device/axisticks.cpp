@@ -16,8 +16,10 @@ double rawStep(double range, double pixels, double spacing)
 
 } // namespace
 
-const QList<double> kWholeSteps{1,   2,    5,    10,   20,   25,    50,    100,   200,
-                                250, 500,  1000, 2000, 2500, 5000, 10000, 20000, 50000};
+// Up to ten million: a points file of millions of records keeps its labels apart.
+const QList<double> kWholeSteps{1,      2,      5,      10,      20,      25,      50,      100,     200,
+                                250,    500,    1000,   2000,    2500,    5000,    10000,   20000,   50000,
+                                100000, 200000, 250000, 500000, 1000000, 2000000, 2500000, 5000000, 10000000};
 
 double niceStep(double range, double pixels, double spacing, double leastStep)
 {
@@ -53,9 +55,15 @@ QList<double> ticks(double min, double max, double step)
 
 int decimalsForStep(double step)
 {
-    if (step >= 1 - kEpsilon)
+    constexpr int kMostDecimals = 6;
+    if (!(step > 0) || !std::isfinite(step))
         return 0;
-    return step >= 0.1 - kEpsilon ? 1 : 2;
+    for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
+        const double scaled = step * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) <= scaled * kEpsilon)
+            return decimals;
+    }
+    return kMostDecimals;
 }
 
 } // namespace axis

@@ -14,7 +14,7 @@ double niceStep(double range, double pixels, double spacing, double leastStep = 
 double stepFrom(const QList<double> &steps, double range, double pixels, double spacing);
 // The multiples of `step` within [min, max].
 QList<double> ticks(double min, double max, double step);
-// 0 decimals for steps from 1, 1 from 0.1, else 2.
+// The decimals every multiple of `step` needs: 0 for 5, 1 for 2.5 or 0.5, 2 for 0.25.
 int decimalsForStep(double step);
 
 } // namespace axis

@@ -219,21 +219,29 @@ void Chart::paintYAxis(QPainter &painter, const QRectF &plot) const
     painter.restore();
 }
 
+QList<Chart::Tick> Chart::xTicks() const
+{
+    const AxisOptions &axis = m_options.x;
+    const double step = axisStep(axis, m_xMax - m_xMin, plotArea().width());
+    QList<Tick> ticks;
+    for (const double value : axis::ticks(m_xMin, m_xMax, step))
+        ticks.append({value, labelled(axis, value) ? tickLabel(axis, value, step) : QString()});
+    return ticks;
+}
+
 void Chart::paintXAxis(QPainter &painter, const QRectF &plot) const
 {
     const AxisOptions &axis = m_options.x;
     if (!axis.shown)
         return;
-    const double step = axisStep(axis, m_xMax - m_xMin, plot.width());
-    for (const double value : axis::ticks(m_xMin, m_xMax, step)) {
+    for (const auto &[value, label] : xTicks()) {
         const double px = crisp(xToPixel(value));
         painter.setPen(QPen(m_theme.grid, 1));
         painter.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom() + kTickLength));
-        if (!labelled(axis, value))
+        if (label.isEmpty())
             continue;
         painter.setPen(m_theme.textMuted);
         // Centred under its tick, but never past the chart's right edge.
-        const QString label = tickLabel(axis, value, step);
         const double half = painter.fontMetrics().horizontalAdvance(label) / 2.0;
         const double centre = std::min(px, m_size.width() - half - 1);
         const QRectF box(centre - 40, plot.bottom() + kTickLength, 80, axis.size - kTickLength);

@@ -44,6 +44,14 @@ public:
     double yToPixel(double y) const;
     double pixelToY(double py) const;
 
+    // A tick of the x axis: its value and label (empty where the axis labels no tick).
+    struct Tick
+    {
+        double value;
+        QString label;
+    };
+    QList<Tick> xTicks() const;
+
     // The data index whose x is nearest to x; −1 without data.
     qsizetype nearestIndex(double x) const;
 

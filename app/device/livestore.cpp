@@ -77,6 +77,11 @@ QString LiveStore::number(const QVariant &raw, int decimals) const
     return formatFixed(value / 100, decimals);
 }
 
+bool LiveStore::isLimitText(const QString &text) const
+{
+    return Tolerance::parseLimit(text).has_value();
+}
+
 QString LiveStore::probeName(int type) const
 {
     return ::probeTypeName(type).value_or(QStringLiteral("id %1").arg(type));

@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE void resetStats();
     // raw / 100 with `decimals` decimals in the interface language; "—" for null or undefined.
     Q_INVOKABLE QString number(const QVariant &raw, int decimals) const;
+    // Whether a typed tolerance limit reads as one.
+    Q_INVOKABLE bool isLimitText(const QString &text) const;
     // The parameter row: the probe type's name (or "id N"), its note, the mode's text.
     Q_INVOKABLE QString probeName(int type) const;
     Q_INVOKABLE QString probeNote(int type) const;

@@ -46,6 +46,16 @@ QCoro::Task<> connectTo(ConnectionManager &connection, DeviceCandidate candidate
     co_await connection.connect(std::move(transport), candidate.reconnect);
 }
 
+// The readings arrive while the window shows the page at the picture's size, so the
+// views take them as they would for a user.
+void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clock, const Screenshot &shot)
+{
+    window.resize(shot.size);
+    services.settings.setToleranceEnabled(true);
+    QCoro::waitFor(services.connection.startListen());
+    QCoro::waitFor(clock.sleep(shot.listenSeconds * 1000));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -139,11 +149,6 @@ int main(int argc, char *argv[])
                 const QString reason = services.connection.error() ? services.connection.error()->message : QString();
                 return screenshotFailed(translate(QStringLiteral("shot.notConnected"), {{QStringLiteral("reason"), reason}}));
             }
-            if (screenshot->listenSeconds > 0) {
-                services.settings.setToleranceEnabled(true);
-                QCoro::waitFor(services.connection.startListen());
-                QCoro::waitFor(clock.sleep(screenshot->listenSeconds * 1000));
-            }
         }
         if (const std::optional<QString> problem = QCoro::waitFor(openForScreenshot(services.storage, *screenshot)))
             return screenshotFailed(*problem);
@@ -179,9 +184,11 @@ int main(int argc, char *argv[])
 
     if (screenshot) {
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        const std::optional<QString> problem = window ? takeScreenshot(*window, *screenshot)
-                                                      : translate(QStringLiteral("shot.noWindow"));
-        if (problem)
+        if (!window)
+            return screenshotFailed(translate(QStringLiteral("shot.noWindow")));
+        if (demo && screenshot->listenSeconds > 0)
+            listenWithPageShown(*window, services, clock, *screenshot);
+        if (const std::optional<QString> problem = takeScreenshot(*window, *screenshot))
             return screenshotFailed(*problem);
         if (demo)
             QCoro::waitFor(services.connection.disconnect());

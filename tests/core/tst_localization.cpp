@@ -49,6 +49,13 @@ private slots:
         QTest::newRow("unknown var kept") << "en" << "count" << QVariantMap{{"total", 5}} << "{n} of 5";
         QTest::newRow("no vars untouched") << "en" << "count" << QVariantMap() << "{n} of {total}";
         QTest::newRow("missing key") << "en" << "no.such" << QVariantMap() << "no.such";
+        // Numbers from the views arrive as doubles: whole ones read as integers.
+        QTest::newRow("whole double") << "en" << "count" << QVariantMap{{"n", 1e6}, {"total", 1e5}}
+                                      << "1000000 of 100000";
+        QTest::newRow("large whole double") << "en" << "count" << QVariantMap{{"n", 9007199254740992.0}, {"total", -3e7}}
+                                            << "9007199254740992 of -30000000";
+        QTest::newRow("fraction") << "en" << "count" << QVariantMap{{"n", 0.5}, {"total", 1234567.25}}
+                                  << "0.5 of 1234567.25";
     }
 
     void translateFallsBackAndFills()

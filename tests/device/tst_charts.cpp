@@ -90,7 +90,10 @@ private slots:
         QTest::newRow("nice: 0.2 mm") << false << 0.2 << 0.02 << 2;
         QTest::newRow("whole: 3 measurements") << true << 3.0 << 1.0 << 0;
         QTest::newRow("whole: 230 measurements") << true << 230.0 << 25.0 << 0;
-        QTest::newRow("whole: past the list") << true << 1e7 << 50000.0 << 0;
+        QTest::newRow("nice: 22 mm") << false << 22.0 << 2.5 << 1;
+        QTest::newRow("nice: 2.2 mm") << false << 2.2 << 0.25 << 2;
+        QTest::newRow("whole: a million records") << true << 1e6 << 100000.0 << 0;
+        QTest::newRow("whole: past the list") << true << 1e9 << 1e7 << 0;
     }
 
     void tickSteps()
@@ -103,6 +106,36 @@ private slots:
         QVERIFY2(std::abs(chosen - step) < 1e-12, qPrintable(QString::number(chosen)));
         QCOMPARE(axis::decimalsForStep(chosen), decimals);
         QCOMPARE(axis::ticks(0.5, 2.5, 1), (QList<double>{1, 2}));
+    }
+
+    // At any width every depth label reads back as its tick's value.
+    void ascanDepthLabelsAreExact()
+    {
+        AScanChart scan(sampleScan(), kTheme);
+        Chart &chart = scan.chart();
+        for (int width = 200; width <= 1000; width += 10) {
+            chart.setSize({double(width), AScanChart::kHeight});
+            scan.showWhole();
+            for (const auto &[value, label] : chart.xTicks()) {
+                QVERIFY2(std::abs(label.toDouble() - value) < 1e-9,
+                         qPrintable(QStringLiteral("%1 px: %2 for %3").arg(width).arg(label).arg(value)));
+            }
+        }
+    }
+
+    // A million records: the record numbers' labels stay as far apart as the axis asks.
+    void pointsLabelsKeepApartOverAMillionRecords()
+    {
+        PointsChart points(pointsFile(QList<int>(1000000, 1000)), kTheme);
+        Chart &chart = points.chart();
+        for (const double width : {400.0, 800.0, 1600.0}) {
+            chart.setSize({width, PointsChart::kHeight});
+            const QList<Chart::Tick> ticks = chart.xTicks();
+            QVERIFY(ticks.size() >= 2);
+            const double apart = chart.xToPixel(ticks[1].value) - chart.xToPixel(ticks[0].value);
+            QVERIFY2(apart >= chart.options().x.spacing, qPrintable(QString::number(apart)));
+            QCOMPARE(ticks.last().label, QString::number(qint64(ticks.last().value)));
+        }
     }
 
     void pointsLineBreaksAtAGap()

@@ -162,6 +162,23 @@ private slots:
         QVERIFY(QDir(home.filePath(QStringLiteral("data"))).isEmpty());
     }
 
+    // --listen: the readings arrive while the window shows the Live page, so the page
+    // is drawn again as they come (the demo gauge sends ten a second).
+    void listenRedrawsTheShownPage()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("live.png"));
+        QByteArray errors;
+        QProcessEnvironment renderLogging;
+        renderLogging.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+        const int code = runProgram(home, {"--screenshot", file, "--lang", "en", "--page", "live", "--demo", "--listen", "3"},
+                                    &errors, renderLogging);
+        QVERIFY2(code == 0, errors.constData());
+        QCOMPARE(QImage(file).size(), QSize(1100, 720));
+        const qsizetype frames = errors.count("Frame rendered");
+        QVERIFY2(frames >= 30, qPrintable(QString::number(frames)));
+    }
+
     void screenshotFailsWithAReason_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -145,6 +145,12 @@ AbstractButton {
         padding: 14
         wideWidth: 360
         title: I18n.t("device.details")
+        // The focus that left with the details (Escape, the back action) comes back to
+        // the badge; a click outside gives it to what was clicked.
+        onClosed: {
+            if (!badge.Window.activeFocusItem || badge.Window.activeFocusItem === badge.Window.contentItem)
+                badge.forceActiveFocus(Qt.PopupFocusReason)
+        }
 
         DeviceInfoPanel {
             Layout.fillWidth: true

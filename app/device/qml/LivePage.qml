@@ -29,10 +29,21 @@ ColumnLayout {
         live: page.live
     }
 
-    LiveParamsRow {
+    // A v2 gauge reports its parameters while listening: their row keeps its room
+    // before that, so that the controls under it stay in place when listening starts.
+    Item {
         Layout.fillWidth: true
-        params: page.live.params
-        visible: !!page.live.params
+        implicitHeight: paramsRow.implicitHeight
+        visible: page.v2 || !!page.live.params
+
+        LiveParamsRow {
+            id: paramsRow
+
+            width: parent.width
+            params: page.live.params
+            opacity: params ? 1 : 0
+            enabled: !!params
+        }
     }
 
     Flow {
@@ -60,6 +71,8 @@ ColumnLayout {
             onClicked: Live.toggleRecording()
 
             Rectangle {
+                id: recordingDot
+
                 objectName: "recordingDot"
                 visible: recordButton.recording
                 x: 12
@@ -74,7 +87,8 @@ ColumnLayout {
                     loops: Animation.Infinite
                     NumberAnimation { to: 0.25; duration: 600 }
                     NumberAnimation { to: 1; duration: 600 }
-                    onRunningChanged: if (!running) recordButton.opacity = 1
+                    // The dot's own opacity: the button's says whether it is enabled.
+                    onRunningChanged: if (!running) recordingDot.opacity = 1
                 }
             }
         }

@@ -116,17 +116,19 @@ Item {
             id: list
 
             objectName: "cfg-" + field.key
-            readonly property int storedIndex: field.present ? indexOfValue(field.stored) : -1
+            // Read with `count`: looked up again once the options are filled in.
+            readonly property int storedIndex: count > 0 && field.present ? indexOfValue(field.stored) : -1
 
             font.pixelSize: 14
             model: (I18n.locale, SettingsForm.options(field.key))
             textRole: "text"
             valueRole: "value"
-            currentIndex: storedIndex
+            // Read with `model`: rebuilt options (a new language) reset the index.
+            currentIndex: (model, storedIndex)
             Accessible.name: field.label
 
             function restore() {
-                currentIndex = Qt.binding(() => storedIndex)
+                currentIndex = Qt.binding(() => (model, storedIndex))
             }
 
             onActivated: index => field.send(valueAt(index), restore)

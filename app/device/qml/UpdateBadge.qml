@@ -20,6 +20,8 @@ AbstractButton {
     topPadding: 5
     bottomPadding: 5
     onClicked: UiState.go("firmware")
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     Accessible.role: Accessible.Button
     Accessible.name: title

@@ -142,6 +142,8 @@ Rectangle {
                     Accessible.name: headLabel.text
                     Accessible.checked: group.modelData.open
                     onClicked: card.toggle(group.modelData)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
 
                     background: Rectangle {
                         radius: Theme.radius

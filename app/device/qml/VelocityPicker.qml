@@ -16,6 +16,15 @@ Popup {
     readonly property Item windowItem: parent ? parent.Window.contentItem : null
     property int backLayer: 0
 
+    // The match at `index` takes the focus; above the first, the search does.
+    function focusMatch(index) {
+        const match = matchList.itemAt(index)
+        if (match)
+            match.forceActiveFocus(Qt.TabFocusReason)
+        else if (index < 0)
+            search.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // Closes when the change succeeded; a failure stays on show as the store's error.
     function run(task) {
         task.then(ok => {
@@ -34,6 +43,10 @@ Popup {
     onClosed: {
         BackStack.remove(backLayer)
         backLayer = 0
+        // The focus that left with the picker (Escape, a choice) goes back to the
+        // velocity that opened it; a click outside gives it to what was clicked.
+        if (parent && (!parent.Window.activeFocusItem || parent.Window.activeFocusItem === parent.Window.contentItem))
+            parent.forceActiveFocus(Qt.PopupFocusReason)
     }
     onOpened: {
         backLayer = BackStack.push(() => picker.close())
@@ -97,22 +110,38 @@ Popup {
             selectByMouse: true
             font.pixelSize: 14
             Accessible.name: placeholderText
+            // Down goes into the matches; Enter takes the first one.
+            Keys.onDownPressed: picker.focusMatch(0)
+            onAccepted: {
+                const first = matchList.itemAt(0)
+                if (first && first.enabled)
+                    first.clicked()
+            }
         }
 
         Repeater {
+            id: matchList
+
             objectName: "matches"
             model: picker.matches
 
+            // In the Tab order; the arrows move between the matches, Enter picks one.
             delegate: ItemDelegate {
                 id: match
 
                 required property var modelData
+                required property int index
 
                 Layout.fillWidth: true
                 enabled: picker.idle
+                focusPolicy: Qt.StrongFocus
                 padding: 6
                 Accessible.name: modelData.name + ", " + SpeedText.velocity(modelData.v)
                 onClicked: picker.run(Params.selectSpeedQml(modelData.id))
+                Keys.onUpPressed: picker.focusMatch(index - 1)
+                Keys.onDownPressed: picker.focusMatch(index + 1)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
                     radius: Theme.radius

@@ -16,77 +16,83 @@ ColumnLayout {
 
     spacing: 6
 
-    Rectangle {
-        id: track
-
-        objectName: "zoomTrack"
+    // The track's room is kept while unzoomed, so that the buttons under it stay
+    // under the pointer when a zoom shows it.
+    Item {
         Layout.leftMargin: bar.zoom.areaLeft
         Layout.preferredWidth: bar.zoom.areaWidth
         Layout.preferredHeight: 14
-        visible: bar.zoom.zoomed
-        radius: height / 2
-        color: Theme.surface2
-        border.color: Theme.border
-
-        // A press elsewhere on the track centres the view at that point of the whole range.
-        MouseArea {
-            anchors.fill: parent
-            onPressed: mouse => bar.zoom.centerAt(bar.zoom.lo + mouse.x / track.width * bar.zoom.full)
-        }
 
         Rectangle {
-            id: thumb
+            id: track
 
-            // Read by the accessibility layer as the scroll bar's value.
-            readonly property int value: Math.round(bar.zoom.offset * 100)
-            readonly property int minimumValue: 0
-            readonly property int maximumValue: 100
-
-            objectName: "zoomThumb"
-            x: bar.zoom.offset * track.width
-            width: Math.max(height, bar.zoom.span / bar.zoom.full * track.width)
-            height: track.height
+            objectName: "zoomTrack"
+            anchors.fill: parent
+            visible: bar.zoom.zoomed
             radius: height / 2
-            color: dragArea.pressed || activeFocus ? Theme.accent : Theme.textMuted
-            border.width: activeFocus ? 2 : 0
-            border.color: Theme.text
-            activeFocusOnTab: true
-            Accessible.role: Accessible.ScrollBar
-            Accessible.name: I18n.t("chart.pan")
+            color: Theme.surface2
+            border.color: Theme.border
 
-            Keys.onPressed: event => {
-                const span = bar.zoom.span
-                const moves = {
-                    [Qt.Key_Left]: -span / 10,
-                    [Qt.Key_Right]: span / 10,
-                    [Qt.Key_PageUp]: -0.9 * span,
-                    [Qt.Key_PageDown]: 0.9 * span,
-                    [Qt.Key_Home]: -bar.zoom.full,
-                    [Qt.Key_End]: bar.zoom.full
-                }
-                if (moves[event.key] === undefined)
-                    return
-                bar.zoom.panBy(moves[event.key])
-                event.accepted = true
+            // A press elsewhere on the track centres the view at that point of the whole range.
+            MouseArea {
+                anchors.fill: parent
+                onPressed: mouse => bar.zoom.centerAt(bar.zoom.lo + mouse.x / track.width * bar.zoom.full)
             }
 
-            // Dragging moves the view by the pointer's movement over the whole range.
-            MouseArea {
-                id: dragArea
+            Rectangle {
+                id: thumb
 
-                property real startX
-                property real startMin
+                // Read by the accessibility layer as the scroll bar's value.
+                readonly property int value: Math.round(bar.zoom.offset * 100)
+                readonly property int minimumValue: 0
+                readonly property int maximumValue: 100
 
-                anchors.fill: parent
-                onPressed: mouse => {
-                    thumb.forceActiveFocus()
-                    startX = mapToItem(track, mouse.x, 0).x
-                    startMin = bar.zoom.viewMin
+                objectName: "zoomThumb"
+                x: bar.zoom.offset * track.width
+                width: Math.max(height, bar.zoom.span / bar.zoom.full * track.width)
+                height: track.height
+                radius: height / 2
+                color: dragArea.pressed || activeFocus ? Theme.accent : Theme.textMuted
+                border.width: activeFocus ? 2 : 0
+                border.color: Theme.text
+                activeFocusOnTab: true
+                Accessible.role: Accessible.ScrollBar
+                Accessible.name: I18n.t("chart.pan")
+
+                Keys.onPressed: event => {
+                    const span = bar.zoom.span
+                    const moves = {
+                        [Qt.Key_Left]: -span / 10,
+                        [Qt.Key_Right]: span / 10,
+                        [Qt.Key_PageUp]: -0.9 * span,
+                        [Qt.Key_PageDown]: 0.9 * span,
+                        [Qt.Key_Home]: -bar.zoom.full,
+                        [Qt.Key_End]: bar.zoom.full
+                    }
+                    if (moves[event.key] === undefined)
+                        return
+                    bar.zoom.panBy(moves[event.key])
+                    event.accepted = true
                 }
-                onPositionChanged: mouse => {
-                    const moved = mapToItem(track, mouse.x, 0).x - startX
-                    const left = startMin + moved * bar.zoom.full / track.width
-                    bar.zoom.set(left, left + bar.zoom.span)
+
+                // Dragging moves the view by the pointer's movement over the whole range.
+                MouseArea {
+                    id: dragArea
+
+                    property real startX
+                    property real startMin
+
+                    anchors.fill: parent
+                    onPressed: mouse => {
+                        thumb.forceActiveFocus()
+                        startX = mapToItem(track, mouse.x, 0).x
+                        startMin = bar.zoom.viewMin
+                    }
+                    onPositionChanged: mouse => {
+                        const moved = mapToItem(track, mouse.x, 0).x - startX
+                        const left = startMin + moved * bar.zoom.full / track.width
+                        bar.zoom.set(left, left + bar.zoom.span)
+                    }
                 }
             }
         }

@@ -25,6 +25,9 @@ Button {
     opacity: enabled ? 1 : 0.5
     ToolTip.delay: 600
     ToolTip.visible: hovered && ToolTip.text !== ""
+    // Enter activates a focused button as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: RowLayout {
         spacing: 6

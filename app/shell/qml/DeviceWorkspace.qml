@@ -46,6 +46,8 @@ Item {
                 rightPadding: 16
                 text: I18n.t(modelData.key)
                 onClicked: UiState.go(modelData.id)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
                     color: row.down ? Theme.surface2 : "transparent"
@@ -126,6 +128,7 @@ Item {
                             required property var modelData
                             readonly property bool selected: workspace.current.id === modelData.id
 
+                            objectName: "nav-" + modelData.id
                             width: parent.width - 16
                             text: I18n.t(modelData.key)
                             focusPolicy: Qt.StrongFocus
@@ -137,6 +140,8 @@ Item {
                             ToolTip.visible: hovered
                             ToolTip.delay: 800
                             onClicked: UiState.go(modelData.id)
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
 
                             background: Rectangle {
                                 radius: Theme.radius
@@ -203,6 +208,8 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.delay: 800
                     onClicked: UiState.deviceMenu = true
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
 
                     background: Rectangle {
                         radius: 20
@@ -226,16 +233,23 @@ Item {
             ScrollView {
                 id: pageArea
 
+                objectName: "pageArea"
                 readonly property int sidePad: workspace.compact ? 12 : 20
+                readonly property int topPad: workspace.compact ? 8 : 20
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
+                // The page's own height leaves out its offset: the pads are added,
+                // so that the page's end scrolls into view.
+                contentHeight: page.height + 2 * topPad
 
                 Loader {
+                    id: page
+
                     objectName: "page"
                     x: pageArea.sidePad
-                    y: workspace.compact ? 8 : 20
+                    y: pageArea.topPad
                     width: pageArea.availableWidth - 2 * pageArea.sidePad
                     sourceComponent: workspace.pageFor(workspace.current.id)
                 }

@@ -23,6 +23,9 @@ AbstractButton {
     ToolTip.text: title
     ToolTip.delay: 600
     ToolTip.visible: hovered && title !== ""
+    // Enter activates a focused button as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Item {
         Icon {

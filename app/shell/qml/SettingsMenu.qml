@@ -24,8 +24,6 @@ IconButton {
     title: I18n.t("settings.title")
     highlighted: popup.opened
     onClicked: toggle()
-    Keys.onReturnPressed: toggle()
-    Keys.onEnterPressed: toggle()
 
     Accessible.role: Accessible.ButtonMenu
     // Qt 6.4 has no expanded state for items; checked stands for it.

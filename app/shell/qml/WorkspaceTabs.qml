@@ -46,6 +46,8 @@ Rectangle {
                 Accessible.role: Accessible.PageTab
                 Accessible.checked: current
                 onClicked: UiState.workspace = modelData.id
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
                     color: tab.down ? Theme.surface2 : "transparent"

@@ -91,6 +91,13 @@ Item {
             openDetails(badge)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !popup.opened)
+            // The focus comes back to the badge, whose Enter opens the details again.
+            verify(badge.activeFocus)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => popup.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !popup.opened)
+            verify(badge.activeFocus)
 
             openDetails(badge)
             verify(BackStack.run())

@@ -81,6 +81,34 @@ Item {
             compare(text(page, "value"), shown)
         }
 
+        // The parameters' row keeps its room before the first reading: Start stays under the pointer.
+        function test_controlsStayInPlaceWhenListeningStarts() {
+            const page = makePage()
+            const start = findChild(page, "listenButton")
+            waitForRendering(page)
+            const before = start.mapToItem(page, 0, 0)
+            listen(page)
+            tryVerify(() => !!Connection.live.params)
+            verify(findChild(page, "velocityButton").visible)
+            waitForRendering(page)
+            compare(start.mapToItem(page, 0, 0), before)
+            mouseClick(start)
+            tryVerify(() => !Connection.listening)
+        }
+
+        // After a recording, Record looks as disabled as it is.
+        function test_recordLooksDisabledAfterARecording() {
+            const page = makePage()
+            const record = findChild(page, "recordButton")
+            listen(page)
+            mouseClick(record)
+            tryVerify(() => !!Connection.recording)
+            mouseClick(findChild(page, "listenButton"))
+            tryVerify(() => !Connection.listening && !Connection.recording)
+            verify(!record.enabled)
+            verify(record.opacity < 1)
+        }
+
         function test_readingsOutsideTheBandAreMarked() {
             Settings.setTolerance({ enabled: true, min: 1500, max: 2000 })
             const page = makePage()
@@ -91,26 +119,53 @@ Item {
             tryVerify(() => !Connection.listening)
         }
 
+        // Typed over the selected text: nothing is stored or rewritten while typing, and
+        // an unreadable limit is said; Enter or Tab stores a readable limit, and the
+        // field shows the stored one.
         function test_toleranceEntry_data() {
             return [
-                { tag: "decimal comma", typed: "9,5", min: 950 },
-                { tag: "negative", typed: "-1", min: 900 },
-                { tag: "letters", typed: "abc", min: 900 }
+                { tag: "point, Enter", typed: "10.2", finish: Qt.Key_Return, max: 1020 },
+                { tag: "decimal comma, Tab", typed: "9,5", finish: Qt.Key_Tab, max: 950 },
+                { tag: "negative", typed: "-1", finish: Qt.Key_Tab, max: 1100, unreadable: true },
+                { tag: "letters", typed: "abc", finish: Qt.Key_Return, max: 1100, unreadable: true }
             ]
         }
 
         function test_toleranceEntry(data) {
             Settings.setTolerance({ enabled: true, min: 900, max: 1100 })
             const page = makePage()
-            const field = findChild(findChild(page, "toleranceMin"), "field")
-            field.forceActiveFocus()
-            field.selectAll()
-            keyClick(Qt.Key_Delete)
+            const field = findChild(findChild(page, "toleranceMax"), "field")
+            mouseClick(field)
+            keySequence(StandardKey.SelectAll)
             for (const character of data.typed)
                 keyClick(character)
-            compare(Settings.tolerance.min, data.min)
-            keyClick(Qt.Key_Tab)
-            compare(field.text, Live.number(data.min, 2))
+            const message = findChild(page, "toleranceMessage")
+            compare(field.text, data.typed)
+            compare(Settings.tolerance.max, 1100)
+            compare(message.visible, !!data.unreadable)
+            keyClick(data.finish)
+            compare(Settings.tolerance.max, data.max)
+            compare(field.text, Live.number(data.max, 2))
+            verify(!message.visible)
+        }
+
+        // Escape drops the typed text; the limits follow the language's number format.
+        function test_toleranceFieldShowsTheStoredLimit() {
+            I18n.setLocale("en")
+            Settings.setTolerance({ enabled: true, min: 900, max: 1100 })
+            const page = makePage()
+            const field = findChild(findChild(page, "toleranceMin"), "field")
+            mouseClick(field)
+            keySequence(StandardKey.SelectAll)
+            keyClick("7")
+            keyClick(Qt.Key_Escape)
+            compare(field.text, "9.00")
+            verify(field.activeFocus)
+            compare(Settings.tolerance.min, 900)
+            I18n.setLocale("uk")
+            compare(field.text, "9,00")
+            I18n.setLocale("en")
+            compare(field.text, "9.00")
         }
 
         // On a gauge that can change it the velocity opens the picker, and the probe

@@ -90,6 +90,26 @@ Item {
             verify(!box.checked)
         }
 
+        // Opened over settings already read, and again after a change of language,
+        // every list shows the stored choice.
+        function test_listsShowTheStoredChoice() {
+            Params.ensureLoaded()
+            tryVerify(() => Params.loaded)
+            const page = createTemporaryObject(pageComponent, root)
+            const keys = Object.keys(Params.cfg)
+                .filter(key => SettingsForm.control(key) === "list" && findChild(page, "cfg-" + key))
+            verify(keys.length >= 6, keys)
+            const language = I18n.locale
+            for (const locale of [language, language === "en" ? "uk" : "en", language]) {
+                I18n.setLocale(locale)
+                for (const key of keys) {
+                    const list = findChild(page, "cfg-" + key)
+                    compare(list.currentValue, Params.cfg[key], key)
+                    compare(list.displayText, list.textAt(list.currentIndex), key)
+                }
+            }
+        }
+
         // A lower limit above the upper one is refused: the field shows the stored
         // value again and the order message stays under it.
         function test_refusedValueReturnsWithItsMessage() {

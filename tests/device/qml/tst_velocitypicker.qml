@@ -10,13 +10,17 @@ Item {
     width: 600
     height: 900
 
-    Item {
+    // The control that opens the picker, as the Live page's velocity does.
+    AppButton {
         id: anchor
+
+        property var picker: null
 
         x: 20
         y: 20
         width: 120
-        height: 32
+        text: "v"
+        onClicked: picker.open()
     }
 
     Component {
@@ -138,10 +142,50 @@ Item {
             verify(picker.visible)
         }
 
-        function test_escapeCloses() {
-            const picker = openPicker()
+        // Escape closes and gives the focus back to the opener, whose Enter opens it again.
+        function test_escapeClosesAndReturnsTheFocus() {
+            const picker = createTemporaryObject(pickerComponent, anchor)
+            anchor.picker = picker
+            mouseClick(anchor)
+            tryVerify(() => picker.opened)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !picker.visible)
+            verify(anchor.activeFocus)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => picker.opened)
+            verify(findChild(picker, "pickerSearch").activeFocus)
+        }
+
+        // The matches by keyboard alone: Down and Tab go into them, Up goes back
+        // towards the search, Enter picks; the focus is back on the opener after.
+        function test_keyboardPicksAMatch_data() {
+            return [
+                { tag: "Enter in the search", keys: [Qt.Key_Return], picked: 0 },
+                { tag: "Down, Enter", keys: [Qt.Key_Down, Qt.Key_Return], picked: 0 },
+                { tag: "Down three times, Up, Enter", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Up, Qt.Key_Return], picked: 1 },
+                { tag: "Tab, Down, Enter", keys: [Qt.Key_Tab, Qt.Key_Down, Qt.Key_Return], picked: 1 }
+            ]
+        }
+
+        function test_keyboardPicksAMatch(data) {
+            const picker = createTemporaryObject(pickerComponent, anchor)
+            anchor.picker = picker
+            mouseClick(anchor)
+            tryVerify(() => picker.opened)
+            tryVerify(() => Params.loaded)
+            type("5")
+            tryVerify(() => matches(picker).length > 2)
+            const wanted = matches(picker)[data.picked].modelData
+            const search = findChild(picker, "pickerSearch")
+            keyClick(Qt.Key_Down)
+            verify(matches(picker)[0].activeFocus)
+            keyClick(Qt.Key_Up)
+            verify(search.activeFocus)
+            for (const key of data.keys)
+                keyClick(key)
+            tryVerify(() => !picker.visible)
+            compare(Params.speed.id, wanted.id)
+            verify(anchor.activeFocus)
         }
     }
 }

@@ -61,6 +61,22 @@ Item {
             I18n.setLocale("en")
         }
 
+        // The track's room is kept: a second click where zoom-in was zooms in again.
+        function test_zoomInStaysUnderThePointer() {
+            const view = createView("b", Fixtures.bscanFile(Array(400).fill("10.00")))
+            const zoom = view.chart.zoom
+            const zoomIn = part(view, "zoomIn")
+            waitForRendering(view)
+            const centre = zoomIn.mapToItem(root, zoomIn.width / 2, zoomIn.height / 2)
+            mouseClick(root, centre.x, centre.y)
+            tryVerify(() => part(view, "zoomTrack").visible && part(view, "zoomReset").visible)
+            waitForRendering(view)
+            const span = zoom.span
+            compare(zoomIn.mapToItem(root, zoomIn.width / 2, zoomIn.height / 2), centre)
+            mouseClick(root, centre.x, centre.y)
+            fuzzyCompare(zoom.span, span / 2, 1e-9)
+        }
+
         function test_trackFollowsTheView() {
             const view = createView("a", Fixtures.threeEchoes())
             const zoom = view.chart.zoom
