@@ -41,7 +41,7 @@ private:
     QCoro::Task<> info();
     QCoro::Task<> live();
     // Writes the recording (--record) and prints the statistics.
-    QCoro::Task<> endLive(LiveReadings &live);
+    void endLive(LiveReadings &live);
     // Puts the gauge back and fails with the dictionary text `key`.
     QCoro::Task<> refuse(DeviceClientPtr client, QString key);
     QCoro::Task<> parse();
@@ -52,9 +52,7 @@ private:
     QCoro::Task<> list(StorageSource &source);
     QCoro::Task<> exportFiles(StorageSource &source);
     // Writes the file named by --out and reports it saved.
-    QCoro::Task<> saveOut(QByteArray bytes);
-    // Writes a whole file through the host's export folder commands.
-    QCoro::Task<> writeFile(QString path, QByteArray bytes);
+    void saveOut(const QByteArray &bytes);
     // The folder given by --dir, registered as a picked root for this run.
     QString registerRoot();
     // The port named by --port, or the built-in demo gauge.
@@ -72,7 +70,7 @@ private:
     // Ctrl-C for a command that ends cleanly on it: true when it did.
     std::function<bool()> m_interrupt;
     std::unique_ptr<DemoGauge> m_demo;
-    // storage, plot: the host's folder commands with a roots file of this run only.
+    // storage: the host's folder commands with a roots file of this run only.
     std::unique_ptr<QTemporaryDir> m_stateDir;
     std::unique_ptr<FolderState> m_folders;
     std::unique_ptr<HostDialogs> m_dialogs;
