@@ -493,6 +493,34 @@ QCoro::Task<bool> ParamsStore::setCfg(QString key, QString value)
     co_return !failure;
 }
 
+QCoro::Task<bool> ParamsStore::setCfgs(QList<std::pair<QString, QString>> changes)
+{
+    for (const auto &[key, value] : cfgWriteOrder(std::move(changes))) {
+        if (!co_await setCfg(key, value))
+            co_return false;
+    }
+    co_return true;
+}
+
+QList<std::pair<QString, QString>> ParamsStore::cfgWriteOrder(QList<std::pair<QString, QString>> changes) const
+{
+    const auto find = [&changes](const QString &key) {
+        return std::find_if(changes.begin(), changes.end(), [&key](const auto &change) { return change.first == key; });
+    };
+    const auto lower = find(QStringLiteral("tolmin"));
+    const auto upper = find(QStringLiteral("tolmax"));
+    if (lower == changes.end() || upper == changes.end())
+        return changes;
+    const auto current = [this](const QString &key) { return m_cfg.value(key).toInt(); };
+    // A raised lower limit above the old upper one waits for the upper, a lowered
+    // upper limit below the old lower one waits for the lower.
+    const bool lowerFirst = upper->second.toInt() < current(QStringLiteral("tolmin"));
+    const bool upperFirst = lower->second.toInt() > current(QStringLiteral("tolmax"));
+    if ((lowerFirst && upper < lower) || (upperFirst && lower < upper))
+        std::iter_swap(lower, upper);
+    return changes;
+}
+
 QCoro::Task<> ParamsStore::writeCfg(V2ClientPtr client, QString key, QString value)
 {
     QPointer<ParamsStore> self(this);

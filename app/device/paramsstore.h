@@ -125,6 +125,10 @@ public:
     // One key written; true when the value is in effect (also when it already was),
     // false when refused, `cfgError` then naming the key.
     QCoro::Task<bool> setCfg(QString key, QString value);
+    // Several keys written one at a time, stopping at the first refused. The gauge
+    // checks the tolerance limits against each other at every write, so a limit that
+    // would cross the other's old value waits until the other has moved.
+    QCoro::Task<bool> setCfgs(QList<std::pair<QString, QString>> changes);
     // The gauge's settings back to its defaults, then everything read again.
     QCoro::Task<bool> resetSettings();
     // Everything stored on the gauge deleted (its USB drive switched off first).
@@ -168,6 +172,9 @@ private:
     // Runs one change under `busy` = name; with Refresh the live parameters are read again after it.
     QCoro::Task<bool> change(QString name, Steps steps, LiveParams live = LiveParams::Refresh);
     QCoro::Task<> writeCfg(V2ClientPtr client, QString key, QString value);
+    // `changes` with a tolerance limit moved behind the other when written first it
+    // would cross the other's current value.
+    QList<std::pair<QString, QString>> cfgWriteOrder(QList<std::pair<QString, QString>> changes) const;
     // After a refused write: the gauge's value of `key` laid over `cfg`; failures ignored.
     QCoro::Task<> readBack(V2ClientPtr client, QString key);
     QCoro::Task<> readTemplates(V2ClientPtr client);

@@ -24,17 +24,6 @@ void ByteSink::grow(qsizetype n)
     m_capacity = wanted;
 }
 
-void ByteSink::prepend(std::string_view bytes)
-{
-    const auto n = qsizetype(bytes.size());
-    if (n == 0)
-        return;
-    room(n);
-    std::memmove(m_data + n, m_data, size_t(m_size));
-    std::memcpy(m_data, bytes.data(), bytes.size());
-    m_size += n;
-}
-
 void ByteSink::appendUInt(quint64 value)
 {
     char *p = room(24);

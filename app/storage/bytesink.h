@@ -28,8 +28,6 @@ public:
         std::memcpy(p, bytes.data(), bytes.size());
         m_size += qsizetype(bytes.size());
     }
-    // Moves the bytes written so far behind `bytes`, in place.
-    void prepend(std::string_view bytes);
     void appendUInt(quint64 value);
     void appendNumber(double value);
     // UTF-8 with the XML escapes; drops the control characters XML cannot hold.

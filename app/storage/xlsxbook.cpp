@@ -279,9 +279,11 @@ std::string sheetNumber(qsizetype i)
 
 } // namespace
 
-XlsxBook::XlsxBook(qint64 maxRows)
-    : m_maxRows(std::max<qint64>(2, maxRows))
+XlsxBook::XlsxBook(qint64 maxRows, ZipOutput output)
+    : m_zip(std::move(output))
+    , m_maxRows(std::max<qint64>(2, maxRows))
 {
+    writePackageParts();
 }
 
 void XlsxBook::addSheet(const QString &name, const QList<XlsxColumn> &columns, XlsxRows &rows)
@@ -293,9 +295,9 @@ void XlsxBook::addSheet(const QString &name, const QList<XlsxColumn> &columns, X
     do {
         const qint64 count = std::min(perSheet, total - first);
         m_written.append(Written{xlsxSheetName(name, m_taken), lastColumn, count});
-        m_sheets.beginEntry(QStringLiteral("xl/worksheets/sheet%1.xml").arg(m_written.size()));
-        SheetWriter{m_sheets, m_sheets.sink(), columns, rows, first, count, {}, {}, 0}.write();
-        m_sheets.endEntry();
+        m_zip.beginEntry(QStringLiteral("xl/worksheets/sheet%1.xml").arg(m_written.size()));
+        SheetWriter{m_zip, m_zip.sink(), columns, rows, first, count, {}, {}, 0}.write();
+        m_zip.endEntry();
         first += count;
     } while (first < total);
 }
@@ -310,43 +312,45 @@ QByteArray XlsxBook::finish()
 {
     if (m_written.isEmpty())
         throw AppError(QStringLiteral("xlsx: no sheets"));
-    ZipWriter parts;
-    writeParts(parts);
-    m_sheets.prepend(std::move(parts));
-    return m_sheets.finish();
+    writeWorkbookParts();
+    return m_zip.finish();
 }
 
-void XlsxBook::writeParts(ZipWriter &zip) const
+// Written first, so that the archive is known as a workbook by its first entry:
+// every .xml part without an override is a worksheet, which leaves the content
+// types independent of the sheets still to come.
+void XlsxBook::writePackageParts()
 {
-    ByteSink &out = zip.sink();
-    const qsizetype sheets = m_written.size();
-
-    zip.beginEntry(QStringLiteral("[Content_Types].xml"));
+    ByteSink &out = m_zip.sink();
+    m_zip.beginEntry(QStringLiteral("[Content_Types].xml"));
     out.append(kDeclaration);
     out.append("<Types xmlns=\"");
     out.append(kContentTypesNs);
     out.append("\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
                "<Override PartName=\"/xl/workbook.xml\" "
                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
                "<Override PartName=\"/xl/styles.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>");
-    for (qsizetype i = 0; i < sheets; ++i) {
-        out.append("<Override PartName=\"/xl/worksheets/sheet");
-        out.append(sheetNumber(i));
-        out.append(".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>");
-    }
-    out.append("</Types>");
-    zip.endEntry();
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+               "</Types>");
+    m_zip.endEntry();
 
-    zip.beginEntry(QStringLiteral("_rels/.rels"));
+    m_zip.beginEntry(QStringLiteral("_rels/.rels"));
     out.append(kDeclaration);
     out.append("<Relationships xmlns=\"");
     out.append(kPackageRelNs);
     out.append("\"><Relationship Id=\"rId1\" Type=\"");
     out.append(kRelNs);
     out.append("/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-    zip.endEntry();
+    m_zip.endEntry();
+}
+
+// The parts that list the sheets, after them.
+void XlsxBook::writeWorkbookParts()
+{
+    ZipWriter &zip = m_zip;
+    ByteSink &out = zip.sink();
+    const qsizetype sheets = m_written.size();
 
     zip.beginEntry(QStringLiteral("xl/workbook.xml"));
     out.append(kDeclaration);

@@ -9,13 +9,15 @@
 namespace {
 
 constexpr quint16 kVersion = 20;
-constexpr quint16 kUtf8Names = 0x0800;
+constexpr quint16 kDataDescriptor = 0x0008; // checksum and sizes follow the data
+constexpr quint16 kFlags = kDataDescriptor | 0x0800; // and names in UTF-8
 constexpr quint16 kDeflated = 8;
 constexpr quint16 kDosDate = 33; // 1980-01-01
 constexpr qsizetype kLocalHeaderSize = 30;
+constexpr qsizetype kDescriptorSize = 16;
 constexpr qsizetype kCentralHeaderSize = 46;
 constexpr qsizetype kEndRecordSize = 22;
-constexpr qsizetype kMaxEntries = 0xFFFF; // the end record counts entries in 16 bits
+constexpr qsizetype kMaxEntries = 0xFFFF;
 constexpr quint64 kMax32 = 0xFFFFFFFFull;  // and sizes and offsets in 32 bits
 
 // zlib's level 4 with its default memory: on worksheet XML within a tenth of
@@ -57,41 +59,45 @@ struct ZipWriter::Stream
     ~Stream() { deflateEnd(&z); }
 };
 
-ZipWriter::ZipWriter()
-    : m_stream(std::make_unique<Stream>())
+ZipWriter::ZipWriter(ZipOutput output)
+    : m_output(std::move(output))
+    , m_stream(std::make_unique<Stream>())
 {
 }
 
 ZipWriter::~ZipWriter() = default;
 
-void ZipWriter::addCount(qsizetype entries)
-{
-    if (m_entries.size() + entries > kMaxEntries)
-        throw AppError(QStringLiteral("zip: too many entries"));
-}
-
 void ZipWriter::beginEntry(const QString &name)
 {
-    addCount(1);
+    if (m_entries.size() >= kMaxEntries) // the end record counts entries in 16 bits
+        throw AppError(QStringLiteral("zip: too many entries"));
     const QByteArray utf8 = name.toUtf8();
-    m_entries.append(Entry{utf8, 0, 0, 0, quint64(m_out.size())});
+    m_entries.append(Entry{utf8, 0, 0, 0, position()});
     deflateReset(&m_stream->z);
     m_stream->crc = Crc32();
-    // The checksum and sizes are filled in by endEntry().
     char *p = m_out.room(kLocalHeaderSize + utf8.size());
     p = put32(p, 0x04034B50);
     p = put16(p, kVersion);
-    p = put16(p, kUtf8Names);
+    p = put16(p, kFlags);
     p = put16(p, kDeflated);
     p = put16(p, 0); // 00:00:00
     p = put16(p, kDosDate);
-    p = put32(p, 0);
+    p = put32(p, 0); // checksum and sizes: in the data descriptor
     p = put32(p, 0);
     p = put32(p, 0);
     p = put16(p, quint16(utf8.size()));
     p = put16(p, 0);
     std::memcpy(p, utf8.constData(), size_t(utf8.size()));
     m_out.commit(p + utf8.size());
+}
+
+void ZipWriter::handOver(qsizetype least)
+{
+    if (!m_output || m_out.size() < least || m_out.size() == 0)
+        return;
+    m_output(QByteArrayView(m_out.at(0), m_out.size()));
+    m_handedOver += quint64(m_out.size());
+    m_out.clear();
 }
 
 void ZipWriter::compress(bool last)
@@ -109,6 +115,7 @@ void ZipWriter::compress(bool last)
         m_out.commit(p + (kChunk - qsizetype(z.avail_out)));
     } while (z.avail_out == 0);
     m_pending.clear();
+    handOver(kChunk);
 }
 
 void ZipWriter::endEntry()
@@ -116,13 +123,15 @@ void ZipWriter::endEntry()
     compress(true);
     const quint64 size = m_stream->z.total_in;
     const quint64 compressed = m_stream->z.total_out;
-    if (size > kMax32 || quint64(m_out.size()) > kMax32)
+    if (size > kMax32 || position() > kMax32)
         throw tooLarge();
     Entry &entry = m_entries.last();
     entry.crc = m_stream->crc.value();
     entry.compressed = quint32(compressed);
     entry.size = quint32(size);
-    put32(put32(put32(m_out.at(qsizetype(entry.offset) + 14), entry.crc), entry.compressed), entry.size);
+    char *p = m_out.room(kDescriptorSize);
+    p = put32(p, 0x08074B50);
+    m_out.commit(put32(put32(put32(p, entry.crc), entry.compressed), entry.size));
 }
 
 void ZipWriter::addEntry(const QString &name, QByteArrayView data)
@@ -132,23 +141,12 @@ void ZipWriter::addEntry(const QString &name, QByteArrayView data)
     endEntry();
 }
 
-void ZipWriter::prepend(ZipWriter &&front)
-{
-    addCount(front.m_entries.size());
-    const qsizetype shift = front.m_out.size();
-    m_out.prepend(std::string_view(front.m_out.at(0), size_t(shift)));
-    for (Entry &entry : m_entries)
-        entry.offset += quint64(shift);
-    m_entries = std::move(front.m_entries) + m_entries;
-    front.m_out.take();
-}
-
 QByteArray ZipWriter::finish()
 {
     qsizetype directorySize = 0;
     for (const Entry &entry : std::as_const(m_entries))
         directorySize += kCentralHeaderSize + entry.name.size();
-    const auto directoryAt = quint64(m_out.size());
+    const quint64 directoryAt = position();
     if (directoryAt + quint64(directorySize + kEndRecordSize) > kMax32)
         throw tooLarge();
     char *p = m_out.room(directorySize + kEndRecordSize);
@@ -156,7 +154,7 @@ QByteArray ZipWriter::finish()
         p = put32(p, 0x02014B50);
         p = put16(p, kVersion); // made by
         p = put16(p, kVersion); // needed
-        p = put16(p, kUtf8Names);
+        p = put16(p, kFlags);
         p = put16(p, kDeflated);
         p = put16(p, 0);
         p = put16(p, kDosDate);
@@ -184,5 +182,6 @@ QByteArray ZipWriter::finish()
     p = put16(p, 0); // comment
     m_out.commit(p);
     m_entries.clear();
+    handOver(0);
     return m_out.take();
 }

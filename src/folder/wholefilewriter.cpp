@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -24,9 +25,9 @@ QByteArray randomChars()
     return out;
 }
 
-int writeAll(int fd, const QByteArray &data)
+int writeAll(int fd, QByteArrayView data)
 {
-    const char *next = data.constData();
+    const char *next = data.data();
     qsizetype left = data.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, next, size_t(left));
@@ -41,44 +42,79 @@ int writeAll(int fd, const QByteArray &data)
     return 0;
 }
 
-// Writes, syncs and closes fd; answers the first errno met (a close can report
-// a deferred write error).
-int writeAndClose(int fd, const QByteArray &data)
-{
-    int err = writeAll(fd, data);
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    return err;
-}
-
 } // namespace
 
 WholeFileWriter::WholeFileWriter(const QString &path)
-    : m_target(QFile::encodeName(path))
+    : m_path(QFile::encodeName(path))
 {
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    if (m_fd >= 0)
+        discard(0);
 }
 
 int WholeFileWriter::write(const QByteArray &data)
 {
+    if (const int err = begin())
+        return err;
+    if (const int err = append(data))
+        return err;
+    return commit();
+}
+
+int WholeFileWriter::begin()
+{
     m_target = resolvedTarget();
     m_folder = m_target.left(m_target.lastIndexOf('/') + 1);
-    const int fd = openTemporary();
-    if (fd < 0)
+    m_fd = openTemporary();
+    if (m_fd < 0)
         return errno;
-    return replaceWith(fd, data);
+    copyTargetMode(m_fd);
+    return 0;
+}
+
+int WholeFileWriter::append(QByteArrayView data)
+{
+    if (const int err = writeAll(m_fd, data))
+        return discard(err);
+    return 0;
+}
+
+// Syncs and closes the file (a close can report a deferred write error), then
+// renames it over the target.
+int WholeFileWriter::commit()
+{
+    int err = ::fsync(m_fd) != 0 ? errno : 0;
+    if (::close(std::exchange(m_fd, -1)) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(m_temporary.constData(), m_target.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(m_temporary.constData());
+        return err;
+    }
+    syncFolder();
+    return 0;
+}
+
+int WholeFileWriter::discard(int err)
+{
+    ::close(std::exchange(m_fd, -1));
+    ::unlink(m_temporary.constData());
+    return err;
 }
 
 // A link is written through, as a direct write would, rather than replaced by a file.
 QByteArray WholeFileWriter::resolvedTarget() const
 {
     struct stat st;
-    if (::lstat(m_target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return m_target;
-    char *real = ::realpath(m_target.constData(), nullptr);
+    if (::lstat(m_path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return m_path;
+    char *real = ::realpath(m_path.constData(), nullptr);
     if (!real)
-        return m_target; // dangling: the new file takes the link's place
+        return m_path; // dangling: the new file takes the link's place
     const QByteArray resolved(real);
     std::free(real);
     return resolved;
@@ -96,20 +132,6 @@ int WholeFileWriter::openTemporary()
     }
     errno = EEXIST;
     return -1;
-}
-
-int WholeFileWriter::replaceWith(int fd, const QByteArray &data)
-{
-    copyTargetMode(fd);
-    int err = writeAndClose(fd, data);
-    if (err == 0 && ::rename(m_temporary.constData(), m_target.constData()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(m_temporary.constData());
-        return err;
-    }
-    syncFolder();
-    return 0;
 }
 
 void WholeFileWriter::copyTargetMode(int fd) const

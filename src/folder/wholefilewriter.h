@@ -12,18 +12,32 @@ class WholeFileWriter
 {
 public:
     explicit WholeFileWriter(const QString &path);
+    // A file begun and not committed is removed: its temporary file goes.
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter &) = delete;
+    WholeFileWriter &operator=(const WholeFileWriter &) = delete;
 
-    // Answers 0, or the errno of the step that failed.
+    // Each answers 0, or the errno of the step that failed.
     [[nodiscard]] int write(const QByteArray &data);
+
+    // The same written a piece at a time, for data never held whole: begin(), then
+    // append() as often as needed, then commit() to put it under the target's name.
+    // After a failure the temporary file is gone and only a new begin() can follow.
+    [[nodiscard]] int begin();
+    [[nodiscard]] int append(QByteArrayView data);
+    [[nodiscard]] int commit();
 
 private:
     QByteArray resolvedTarget() const;
     int openTemporary();
-    int replaceWith(int fd, const QByteArray &data);
     void copyTargetMode(int fd) const;
     void syncFolder() const;
+    // Closes and removes the temporary file; answers `err`.
+    int discard(int err);
 
+    QByteArray m_path;
     QByteArray m_target;
     QByteArray m_folder;
     QByteArray m_temporary;
+    int m_fd = -1;
 };

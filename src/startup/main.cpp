@@ -60,8 +60,8 @@ void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clo
 
 int main(int argc, char *argv[])
 {
-    // Screenshots are drawn off screen and the usage needs no screen; an explicit
-    // -platform still wins.
+    // Screenshots are drawn off screen and the usage and version need no screen; an
+    // explicit -platform still wins.
     if (wantsOffscreen(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -82,6 +82,10 @@ int main(int argc, char *argv[])
     const StartOptions &options = std::get<StartOptions>(parsed);
     if (options.help) {
         std::printf("%s\n", qUtf8Printable(translate(QStringLiteral("start.help"))));
+        return 0;
+    }
+    if (options.version) {
+        std::printf("velmora %s\n", VELMORA_VERSION);
         return 0;
     }
     const std::optional<Screenshot> &screenshot = options.screenshot;

@@ -120,7 +120,7 @@ bool wantsOffscreen(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 || std::strncmp(argv[i], "--screenshot=", 13) == 0
-            || std::strcmp(argv[i], "--help") == 0)
+            || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--version") == 0)
             return true;
     }
     return false;
@@ -129,8 +129,9 @@ bool wantsOffscreen(int argc, char *argv[])
 std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    for (const char *name : {"demo", "details", "help"})
+    for (const char *name : {"demo", "details", "version"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     for (const char *name : {"demo-faults", "firmware-server", "screenshot", "size", "lang", "theme", "workspace", "page", "listen",
                              "folder", "open", "mark"})
         parser.addOption({QString::fromLatin1(name), QString(), QStringLiteral("value")});
@@ -140,6 +141,10 @@ std::variant<StartOptions, QString> parseStartOptions(const QStringList &argumen
     StartOptions options;
     if (parser.isSet(QStringLiteral("help"))) {
         options.help = true;
+        return options;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        options.version = true;
         return options;
     }
     if (parser.isSet(QStringLiteral("demo")) || parser.isSet(QStringLiteral("demo-faults"))) {

@@ -52,11 +52,13 @@ struct StartOptions
     std::optional<Screenshot> screenshot;
     // --firmware-server URL: replaces the configured firmware server.
     std::optional<QUrl> firmwareServer;
-    // --help: the usage is printed and nothing else happens.
+    // --help (-h): the usage is printed and nothing else happens.
     bool help = false;
+    // --version: the program's version is printed and nothing else happens.
+    bool version = false;
 };
 
-// Whether the command line asks for a screenshot or the usage, which need no display
+// Whether the command line asks for a screenshot, the usage or the version, which need no display
 // (looked at before the application exists).
 bool wantsOffscreen(int argc, char *argv[]);
 

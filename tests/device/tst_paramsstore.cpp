@@ -324,6 +324,33 @@ private slots:
         QVERIFY(!rig.store.busy().isValid());
     }
 
+    // Both tolerance limits in one change, from 100..1100, in either order given.
+    void setCfgsMovesBothLimits_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("lowered, upper named first") << QStringList{"tolmax=80", "tolmin=50"};
+        QTest::newRow("lowered, lower named first") << QStringList{"tolmin=50", "tolmax=80"};
+        QTest::newRow("raised, lower named first") << QStringList{"tolmin=1500", "tolmax=2000"};
+        QTest::newRow("raised, upper named first") << QStringList{"tolmax=2000", "tolmin=1500"};
+        QTest::newRow("narrowed") << QStringList{"tolmax=800", "tolmin=700"};
+    }
+
+    void setCfgsMovesBothLimits()
+    {
+        QFETCH(QStringList, changes);
+        Rig rig;
+        rig.load();
+        QVERIFY(rig.run(rig.store.setCfgs({{QStringLiteral("tolmin"), QStringLiteral("100")}, {QStringLiteral("tolmax"), QStringLiteral("1100")}})));
+        QList<std::pair<QString, QString>> pairs;
+        for (const QString &change : changes)
+            pairs.append({change.section(u'=', 0, 0), change.section(u'=', 1)});
+
+        QVERIFY(rig.run(rig.store.setCfgs(pairs)));
+        QCOMPARE(rig.cfgError(), QString());
+        for (const auto &[key, value] : pairs)
+            QCOMPARE(rig.store.cfg().value(key).toString(), value);
+    }
+
     // A value the gauge refuses is reported at its key and the gauge's value read back.
     void gaugeRefusesSetting()
     {

@@ -144,6 +144,33 @@ private slots:
             QVERIFY2(usage.contains(option), option);
     }
 
+    // Neither needs a display: none is there to be had.
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("--help") << "--help" << "Usage: velmora [options]";
+        QTest::newRow("-h") << "-h" << "Usage: velmora [options]";
+        QTest::newRow("--version") << "--version" << "velmora " VELMORA_VERSION "\n";
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, start);
+        QProcessEnvironment env = headlessEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        QProcess velmora;
+        velmora.setProcessEnvironment(env);
+        velmora.start(VELMORA_EXECUTABLE, {option});
+        QVERIFY(velmora.waitForFinished(10000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 0);
+        const QString out = QString::fromUtf8(velmora.readAllStandardOutput());
+        QVERIFY2(out.startsWith(start), qPrintable(out));
+    }
+
 private:
     static void writeFile(const QString &path, const QByteArray &content)
     {
@@ -153,6 +180,12 @@ private:
     }
 
     void startHeadless(QProcess &velmora, const QStringList &arguments)
+    {
+        velmora.setProcessEnvironment(headlessEnvironment());
+        velmora.start(VELMORA_EXECUTABLE, arguments);
+    }
+
+    QProcessEnvironment headlessEnvironment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -164,8 +197,7 @@ private:
         env.insert("LANG", "en_US.UTF-8");
         env.insert("LC_ALL", "en_US.UTF-8");
         env.remove("LANGUAGE");
-        velmora.setProcessEnvironment(env);
-        velmora.start(VELMORA_EXECUTABLE, arguments);
+        return env;
     }
 
     QTemporaryDir m_home;

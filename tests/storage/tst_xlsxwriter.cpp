@@ -71,19 +71,18 @@ private slots:
             names.append(e.name);
             QVERIFY2(e.data.startsWith(kDecl), qPrintable(e.name));
         }
-        QCOMPARE(names, (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
-                                     "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/worksheets/sheet1.xml",
-                                     "xl/worksheets/sheet2.xml"}));
+        // The package's parts first, then the sheets as they come, then the parts that list them.
+        QCOMPARE(names, (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/worksheets/sheet1.xml",
+                                     "xl/worksheets/sheet2.xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                     "xl/styles.xml"}));
 
         const QByteArray ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
         QCOMPARE(zip.part("[Content_Types].xml"),
                  kDecl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                         "<Default Extension=\"xml\" ContentType=\"" + ct + "worksheet+xml\"/>"
                          "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + ct + "sheet.main+xml\"/>"
                          "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + ct + "styles+xml\"/>"
-                         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + ct + "worksheet+xml\"/>"
-                         "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" + ct + "worksheet+xml\"/>"
                          "</Types>");
         const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
         const QByteArray relsNs = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -349,6 +348,17 @@ private slots:
         const QByteArray workbook = zip.part(QStringLiteral("xl/workbook.xml"));
         QVERIFY2(workbook.contains("<sheets>" + sheets + "<sheet name=\"" + next + "\""), workbook.constData());
         QVERIFY2(workbook.contains("<definedNames>" + names), workbook.constData());
+    }
+
+    // A book handed to an output as it is made is the book kept whole.
+    void bookHandedOverAsMade()
+    {
+        const XlsxSheet sheet{QStringLiteral("Data"), {{QStringLiteral("#"), XlsxColumnType::Int, {}}}, {{1}, {2}}};
+        QByteArray received;
+        XlsxBook book(kXlsxMaxRows, [&received](QByteArrayView bytes) { received.append(bytes); });
+        book.addSheet(sheet);
+        QCOMPARE(book.finish(), QByteArray());
+        QCOMPARE(received, buildXlsx({sheet}));
     }
 
     // At the production limit: 1,048,575 data rows fit below the header, one more does not.

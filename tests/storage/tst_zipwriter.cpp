@@ -1,6 +1,7 @@
 // Deflated ZIP archives: the fixed header fields, entries read back by an
 // independent reader (Python's zipfile) and by unzip, entries streamed in
-// pieces, entries put in front, and the refusal of what would need ZIP64.
+// pieces, archives handed to an output as they are made, and the refusal of
+// what would need ZIP64.
 #include "apperror.h"
 #include "readzip.h"
 #include "zipwriter.h"
@@ -54,11 +55,15 @@ private slots:
         // Repetitive text shrinks to a fraction.
         QVERIFY2(zip.size() < entries[3].data.size() / 5 + 70000 + 1000, QByteArray::number(zip.size()).constData());
 
-        // The first local header, literally: deflated, UTF-8 name, 1980-01-01 00:00, CRC and size of "hello".
-        QCOMPARE(zip.left(14).toHex(), QByteArray("504b0304" "1400" "0008" "0800" "0000" "2100"));
-        QCOMPARE(zip.mid(14, 4).toHex(), QByteArray("86a61036"));
-        QCOMPARE(qFromLittleEndian<quint32>(zip.constData() + 22), 5u);
+        // The first local header, literally: deflated, sizes after the data, UTF-8 name,
+        // 1980-01-01 00:00; then the data descriptor with the CRC and size of "hello".
+        QCOMPARE(zip.left(14).toHex(), QByteArray("504b0304" "1400" "0808" "0800" "0000" "2100"));
+        QCOMPARE(zip.mid(14, 12), QByteArray(12, '\0'));
         QCOMPARE(zip.mid(26, 9).toHex(), QByteArray("0500" "0000" "612e747874"));
+        const qsizetype descriptor = zip.indexOf(QByteArray::fromHex("504b0708"), 35);
+        QVERIFY(descriptor > 35);
+        QCOMPARE(zip.mid(descriptor + 4, 4).toHex(), QByteArray("86a61036"));
+        QCOMPARE(qFromLittleEndian<quint32>(zip.constData() + descriptor + 12), 5u);
 
         const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
         if (unzip.isEmpty())
@@ -94,19 +99,23 @@ private slots:
         QCOMPARE(read.entries[0].data, whole);
     }
 
-    void entriesPutInFront()
+    // With an output the bytes leave as they are made, the same bytes as kept whole;
+    // an output that fails stops the writing.
+    void archiveHandedOverAsMade()
     {
         const QList<ZipPart> entries = sampleEntries();
-        ZipWriter front;
-        front.addEntry(entries[0].name, entries[0].data);
-        front.addEntry(entries[1].name, entries[1].data);
-        ZipWriter back;
-        back.addEntry(entries[2].name, entries[2].data);
-        back.addEntry(entries[3].name, entries[3].data);
-        back.prepend(std::move(front));
-        const QByteArray zip = back.finish();
-        QCOMPARE(zip, archive(entries));
-        QCOMPARE(readZip(zip).fault, QString());
+        QByteArray received;
+        qsizetype beforeFinish = 0;
+        ZipWriter zip([&received](QByteArrayView bytes) { received.append(bytes); });
+        for (const ZipPart &e : entries)
+            zip.addEntry(e.name, e.data);
+        beforeFinish = received.size();
+        QCOMPARE(zip.finish(), QByteArray());
+        QCOMPARE(received, archive(entries));
+        QVERIFY2(beforeFinish > received.size() / 2, QByteArray::number(beforeFinish).constData());
+
+        ZipWriter refused([](QByteArrayView) { throw AppError(QStringLiteral("disk full")); });
+        QVERIFY_THROWS_EXCEPTION(AppError, refused.addEntry(entries[3].name, entries[3].data));
     }
 
     void emptyArchive()
@@ -121,9 +130,6 @@ private slots:
         for (int i = 0; i < 0xFFFF; ++i)
             zip.addEntry(QString::number(i), {});
         QVERIFY_THROWS_EXCEPTION(AppError, zip.addEntry(QStringLiteral("one more"), {}));
-        ZipWriter front;
-        front.addEntry(QStringLiteral("one more"), {});
-        QVERIFY_THROWS_EXCEPTION(AppError, zip.prepend(std::move(front)));
     }
 };
 

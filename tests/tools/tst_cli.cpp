@@ -1151,15 +1151,17 @@ private slots:
         QTest::addColumn<QStringList>("arguments"); // {OUT} stands for the output folder
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("sheets"); // as a spreadsheet reader sees them
         QTest::newRow("one workbook") << QStringList{"Line 7", "metr", "--out", "{OUT}/Line 7.xlsx"}
-                                      << QStringList{"Line 7.xlsx"} << QByteArray("PK");
+                                      << QStringList{"Line 7.xlsx"} << QByteArray("PK") << QStringList{"0001"};
         QTest::newRow("a workbook per file") << QStringList{"/", "metr", "--out-dir", "{OUT}"}
-                                             << QStringList{"0002.xlsx"} << QByteArray("PK");
+                                             << QStringList{"0002.xlsx"} << QByteArray("PK") << QStringList{"0002"};
         QTest::newRow("B-scans") << QStringList{"Line 7", "b", "240131120500.csv", "--out", "{OUT}/b.xlsx"}
-                                 << QStringList{"b.xlsx"} << QByteArray("PK");
+                                 << QStringList{"b.xlsx"} << QByteArray("PK") << QStringList{"240131120500"};
         QTest::newRow("points as CSV")
             << QStringList{"Line 7", "metr", "0001.csv", "--csv", "--out", "{OUT}/0001.csv"} << QStringList{"0001.csv"}
-            << QByteArray("\xEF\xBB\xBF#;Date;Time;Thickness, mm;Velocity, m/s;Mode;Probe\r\n1;01/31/2024;12:00:00;10.50;");
+            << QByteArray("\xEF\xBB\xBF#;Date;Time;Thickness, mm;Velocity, m/s;Mode;Probe\r\n1;01/31/2024;12:00:00;10.50;")
+            << QStringList();
     }
 
     void storageExportWritesWorkbooksAndCsv()
@@ -1176,6 +1178,74 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), written);
         const QByteArray bytes = readAll(out.filePath(written.first()));
         QVERIFY2(bytes.startsWith(start), bytes.left(120).constData());
+        QFETCH(QStringList, sheets);
+        if (sheets.isEmpty())
+            return;
+        QStringList titles;
+        for (const QJsonValue &sheet : QJsonDocument::fromJson(runPython({QStringLiteral(INSPECT_XLSX), out.filePath(written.first())}))
+                                           .object()
+                                           .value("sheets")
+                                           .toArray())
+            titles.append(sheet["title"].toString());
+        QCOMPARE(titles, sheets);
+    }
+
+    // A folder that is not there is named, in the user's language; nothing is written.
+    void missingFoldersAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // {DIR} stands for the gauge's folder, {OUT} for an empty one
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("source") << QStringList{"storage", "ls", "--dir", "{OUT}/VG"} << "en_US" << "there is no folder {OUT}/VG";
+        QTest::newRow("source in Ukrainian") << QStringList{"storage", "ls", "--dir", "{OUT}/VG"} << "uk_UA" << "теки {OUT}/VG не існує";
+        QTest::newRow("source is a file") << QStringList{"storage", "ls", "--dir", "{DIR}/0002.csv"} << "en_US"
+                                          << "{DIR}/0002.csv is not a folder";
+        QTest::newRow("export folder") << QStringList{"storage", "export", "/", "metr", "--out-dir", "{OUT}/x", "--dir", "{DIR}"}
+                                       << "ru_RU" << "папки {OUT}/x не существует";
+        QTest::newRow("workbook's folder") << QStringList{"storage", "export", "/", "metr", "--out", "{OUT}/x/a.xlsx", "--dir", "{DIR}"}
+                                           << "en_US" << "cannot write {OUT}/x/a.xlsx: no such file or folder";
+        QTest::newRow("file's folder") << QStringList{"storage", "get", "/", "metr", "0002.csv", "--out", "{OUT}/x/a.csv", "--dir", "{DIR}"}
+                                       << "uk_UA" << "не вдалося записати {OUT}/x/a.csv: немає такого файлу чи теки";
+    }
+
+    void missingFoldersAreNamed()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        GaugeFolder folder;
+        QTemporaryDir out;
+        message.replace(QStringLiteral("{OUT}"), out.path()).replace(QStringLiteral("{DIR}"), folder.path());
+        arguments.replaceInStrings(QStringLiteral("{OUT}"), out.path()).replaceInStrings(QStringLiteral("{DIR}"), folder.path());
+        const CliRun run = runCli(arguments, language);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, message + QLatin1Char('\n'));
+        QVERIFY(QDir(out.path()).isEmpty());
+    }
+
+    // Output that did not reach its file is a failure, never a success.
+    void unwritableOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // {DIR} stands for the gauge's folder
+        QTest::newRow("storage ls") << QStringList{"storage", "ls", "--dir", "{DIR}"};
+        QTest::newRow("parse") << QStringList{"parse", "{DIR}/Line 7/0001.csv"};
+        QTest::newRow("info --json") << QStringList{"info", "--json", "--demo"};
+        QTest::newRow("live --json") << QStringList{"live", "--json", "--count", "3", "--demo"};
+        QTest::newRow("--help") << QStringList{"--help"};
+    }
+
+    void unwritableOutputFails()
+    {
+        QFETCH(QStringList, arguments);
+        GaugeFolder folder;
+        arguments.replaceInStrings(QStringLiteral("{DIR}"), folder.path());
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        startCli(process, arguments);
+        const CliRun run = finish(process);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.endsWith(QLatin1String("cannot write the output: no space left on the device\n")), qPrintable(run.err));
     }
 
     void storageExportOfAnEmptySectionFails()
@@ -1278,6 +1348,7 @@ private slots:
         QTest::newRow("velocity with a fraction") << QStringList{"speed", "set", "1500.5", "--demo"};
         QTest::newRow("speed set of two velocities") << QStringList{"speed", "set", "5920", "6000", "--demo"};
         QTest::newRow("speed select without an id") << QStringList{"speed", "select", "--demo"};
+        QTest::newRow("speed select of letters") << QStringList{"speed", "select", "abc", "--demo"};
         QTest::newRow("speed list with an operand") << QStringList{"speed", "list", "1", "--demo"};
         QTest::newRow("probe select of a negative index") << QStringList{"probe", "select", "-1", "--demo"};
         QTest::newRow("probe delete of letters") << QStringList{"probe", "delete", "one", "--demo"};
@@ -1301,7 +1372,8 @@ private slots:
         QTest::newRow("firmware server over plain http") << QStringList{"ports", "--firmware-server", "http://fw.example/"};
         QTest::newRow("firmware server without an address") << QStringList{"ports", "--firmware-server"};
         QTest::newRow("erase with a blank serial") << QStringList{"erase", "--confirm-sn", "  ", "--demo"};
-        QTest::newRow("--confirm-sn without erase") << QStringList{"reset-settings", "--confirm-sn", "01234", "--demo"};
+        QTest::newRow("--confirm-sn with settings") << QStringList{"settings", "get", "--confirm-sn", "01234", "--demo"};
+        QTest::newRow("reset-settings without --confirm-sn") << QStringList{"reset-settings", "--demo"};
         QTest::newRow("firmware without a subcommand") << QStringList{"firmware", "--demo"};
         QTest::newRow("firmware check with an operand") << QStringList{"firmware", "check", "2.5.0"};
         QTest::newRow("firmware model not VG-N") << QStringList{"firmware", "check", "--model", "VG100"};
@@ -1361,7 +1433,6 @@ private slots:
         QTest::addColumn<QString>("firstWord");
         QTest::newRow("--help") << QStringList{"--help"} << "en_US" << "Usage:";
         QTest::newRow("-h") << QStringList{"-h"} << "en_US" << "Usage:";
-        QTest::newRow("with a command") << QStringList{"live", "--help"} << "en_US" << "Usage:";
         QTest::newRow("in Ukrainian") << QStringList{"--help"} << "uk_UA" << "Використання:";
         QTest::newRow("in Russian") << QStringList{"--help"} << "ru_RU" << "Использование:";
         QTest::newRow("other languages fall back to Ukrainian") << QStringList{"--help"} << "de_DE" << "Використання:";
@@ -1382,6 +1453,76 @@ private slots:
                                  "reset-settings", "erase", "--confirm-sn", "firmware", "check", "download", "flash",
                                  "--model", "--release", "--yes", "--firmware-server"})
             QVERIFY2(run.out.contains(QLatin1String(word)), word);
+    }
+
+    // A command's help is its part of the usage, with the options every command takes.
+    void helpOfOneCommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("storage") << QStringList{"storage", "--help"}
+                                 << QStringList{"Usage:", "Commands:", "storage ls", "storage rm-record", "SOURCE is --dir ROOT",
+                                                "scans). PROJECT / is the root", "Options:", "--json", "--version"}
+                                 << QStringList{"live --port", "speed set", "firmware flash", "Exit status"};
+        QTest::newRow("speed, -h after") << QStringList{"speed", "set", "-h"}
+                                         << QStringList{"Gauge parameters", "speed list|get", "speed select ID", "--demo"}
+                                         << QStringList{"probe list", "storage ls", "SOURCE is"};
+        QTest::newRow("plot") << QStringList{"--help", "plot"} << QStringList{"Charts:", "plot FILE", "--theme light|dark"}
+                              << QStringList{"Commands:", "parse FILE"};
+    }
+
+    void helpOfOneCommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, leftOut);
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        for (const QString &text : shown)
+            QVERIFY2(run.out.contains(text), qPrintable(text + QStringLiteral(" not in\n") + run.out));
+        for (const QString &text : leftOut)
+            QVERIFY2(!run.out.contains(text), qPrintable(text + QStringLiteral(" in\n") + run.out));
+    }
+
+    // Every program tells the one version the project has.
+    void versionOfEachProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("velmora-cli") << VELMORA_CLI << "velmora-cli";
+        QTest::newRow("vgsim") << VGSIM << "vgsim";
+        QTest::newRow("fwserve") << FWSERVE << "fwserve";
+    }
+
+    void versionOfEachProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, name);
+        const CliRun run = runCli({"--version"}, QStringLiteral("en_US"), program);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, name + QStringLiteral(" " VELMORA_VERSION "\n"));
+    }
+
+    // An option's value after "=", and operands after "--" that look like options.
+    void optionValuesAndEndOfOptions()
+    {
+        GaugeFolder folder;
+        QTemporaryDir out;
+        const QString target = out.filePath("copy.csv");
+        const CliRun joined = runCli({"storage", "get", "/", "metr", "0002.csv", "--out=" + target, "--dir=" + folder.path()});
+        QCOMPARE(joined.err, QString());
+        QCOMPARE(joined.exitCode, 0);
+        QCOMPARE(readAll(target), kGoodPoints);
+
+        const CliRun ended = runCli({"storage", "rm-record", "--dir", folder.path(), "--count", "3", "--", "/", "0002.csv", "-1"});
+        QCOMPARE(ended.exitCode, 2);
+        QVERIFY2(ended.err.startsWith(QLatin1String("velmora-cli: INDEX needs a whole number")), qPrintable(ended.err));
+        const CliRun notAnOption = runCli({"ports", "--", "--json"});
+        QCOMPARE(notAnOption.exitCode, 2);
+        QVERIFY2(notAnOption.err.contains(QLatin1String("--json")), qPrintable(notAnOption.err));
     }
 
     // As a new user tries it: vgsim on a pseudo-terminal, velmora-cli on the path it prints.
@@ -1431,7 +1572,8 @@ private slots:
         QVERIFY(list.size() > 10);
         const QJsonObject entry = list.last().toObject();
         const QJsonObject selected{{"id", entry["id"]}, {"v", entry["v"]}, {"name", entry["name"]}, {"cat", entry["cat"]}};
-        QCOMPARE(gauge.json({"speed", "select", entry["id"].toString()}), QJsonValue(selected));
+        QVERIFY(entry["id"].isDouble());
+        QCOMPARE(gauge.json({"speed", "select", QString::number(entry["id"].toInteger())}), QJsonValue(selected));
         QCOMPARE(gauge.json({"speed", "get"}), QJsonValue(selected));
         QVERIFY(gauge.json({"speed", "list"}).toArray().last()["current"].toBool());
 
@@ -1486,8 +1628,12 @@ private slots:
         const QJsonObject raised = gauge.json({"settings", "set", "tolmin=1500", "tolmax=2000"}).toObject();
         QCOMPARE(raised["tolmin"].toString(), QStringLiteral("1500"));
         QCOMPARE(raised["tolmax"].toString(), QStringLiteral("2000"));
+        // Below the lower limit now, so the new lower limit goes first.
+        const QJsonObject lowered = gauge.json({"settings", "set", "tolmax=800", "tolmin=700"}).toObject();
+        QCOMPARE(lowered["tolmin"].toString(), QStringLiteral("700"));
+        QCOMPARE(lowered["tolmax"].toString(), QStringLiteral("800"));
         const QJsonObject stored = gaugeSettings(gauge);
-        QCOMPARE(stored, raised);
+        QCOMPARE(stored, lowered);
 
         const CliRun bad = gauge.run({"settings", "set", "sound=0", "brightness=6"});
         QCOMPARE(bad.exitCode, 2);
@@ -1496,6 +1642,33 @@ private slots:
         QCOMPARE(crossed.exitCode, 2);
         QVERIFY2(crossed.err.startsWith(QLatin1String("velmora-cli: tolmin: the lower limit cannot exceed the upper one")), qPrintable(crossed.err));
         QCOMPARE(gaugeSettings(gauge), stored);
+    }
+
+    // A cable pulled during a change: the link's reason, and whether the change had
+    // gone out before it. The gauge drops the link on its request number `dropAfter` + 1.
+    void changeCutByALostLink_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("dropAfter");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("while reading the velocities") << QStringList{"speed", "set", "6100"} << "2" << "Nothing on the gauge was changed.";
+        QTest::newRow("velocity set, list cut") << QStringList{"speed", "set", "6100"} << "8" << "The velocity had been sent;";
+        QTest::newRow("erased, refresh cut") << QStringList{"erase", "--confirm-sn", "04711"} << "2" << "The erase had been sent;";
+        QTest::newRow("reset, reading cut") << QStringList{"reset-settings", "--confirm-sn", "04711"} << "2" << "The reset had been sent;";
+    }
+
+    void changeCutByALostLink()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, dropAfter);
+        QFETCH(QString, outcome);
+        VirtualGaugeProcess gauge({"--drop-after", dropAfter, "--serial", "04711"});
+        QVERIFY(gauge.started());
+        const CliRun run = gauge.run(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QLatin1String("The link to the gauge was lost: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(outcome), qPrintable(run.err));
     }
 
     void settingRefusedByTheGauge()
@@ -1529,13 +1702,20 @@ private slots:
         QCOMPARE(commandLine.run({"settings", "get"}).exitCode, 1);
     }
 
+    // Only with the gauge's serial number, as the page asks for it.
     void resetSettingsRestoresTheDefaults()
     {
-        VirtualGaugeProcess gauge;
+        VirtualGaugeProcess gauge({"--serial", "04711"});
         QVERIFY(gauge.started());
         const QJsonObject defaults = gaugeSettings(gauge);
-        QVERIFY(gauge.json({"settings", "set", "brightness=5", "sound=0"}).isObject());
-        const CliRun reset = gauge.run({"reset-settings"});
+        const QJsonValue changed = gauge.json({"settings", "set", "brightness=5", "sound=0"});
+        QVERIFY(changed.isObject());
+        const CliRun wrong = gauge.run({"reset-settings", "--confirm-sn", "01234"});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY2(wrong.err.startsWith(QLatin1String("velmora-cli: The serial number does not match.")), qPrintable(wrong.err));
+        QCOMPARE(QJsonValue(gaugeSettings(gauge)), changed);
+
+        const CliRun reset = gauge.run({"reset-settings", "--confirm-sn", "04711"});
         QCOMPARE(reset.exitCode, 0);
         QCOMPARE(reset.out.trimmed(), QStringLiteral("Settings have been reset."));
         QCOMPARE(gaugeSettings(gauge), defaults);

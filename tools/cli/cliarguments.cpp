@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -226,8 +227,7 @@ void checkGaugeCommand(CliArguments &parsed)
         operands[0] = QString::number(*velocity);
     } else if (sub == QLatin1String("select")) {
         requireOperands(parsed, 1, 1);
-        if (parsed.command == QLatin1String("probe"))
-            operands[0] = wholeOperand(operands[0], "cli.err.index");
+        operands[0] = wholeOperand(operands[0], parsed.command == QLatin1String("probe") ? "cli.err.index" : "cli.err.speedId");
     } else if (sub == QLatin1String("delete")) {
         requireOperands(parsed, 1, 1);
         operands[0] = wholeOperand(operands[0], "cli.err.index");
@@ -298,22 +298,126 @@ CliArguments checkPlot(CliArguments &parsed)
     return parsed;
 }
 
+qsizetype indentOf(const QString &line)
+{
+    qsizetype n = 0;
+    while (n < line.size() && line[n] == u' ')
+        ++n;
+    return n;
+}
+
+// The usage's first line, then of each section its heading and the lines about
+// `command`, in the usage's own layout, which every language keeps: a section is a
+// heading at the left margin over entries; an entry starts two spaces in with the
+// command's name (or, among the options, with a dash) and goes on in lines indented
+// deeper; a note two spaces in after a blank line belongs to the entries above it.
+QString commandUsage(const QString &usage, const QString &command)
+{
+    enum class Block { Heading, Entry, Note };
+    const QStringList lines = usage.split(QLatin1Char('\n'));
+    QStringList kept{lines.first()};
+    QStringList heading;
+    Block block = Block::Heading;
+    bool headingShown = false;
+    bool entryKept = false;
+    bool blockKept = false;
+    bool afterBlank = false;
+    for (const QString &line : lines.mid(1)) {
+        if (line.isEmpty()) {
+            afterBlank = true;
+            continue;
+        }
+        const qsizetype indent = indentOf(line);
+        const bool blank = std::exchange(afterBlank, false);
+        if (indent == 0) {
+            if (block != Block::Heading || blank)
+                heading.clear();
+            heading.append(line);
+            block = Block::Heading;
+            headingShown = false;
+            entryKept = false;
+            continue;
+        }
+        if (indent == 2 && !(block == Block::Note && !blank)) {
+            const QString word = line.mid(2).section(QLatin1Char(' '), 0, 0);
+            const bool entry = word.startsWith(QLatin1Char('-')) || kCommands.contains(word) || !blank;
+            block = entry ? Block::Entry : Block::Note;
+            if (entry)
+                entryKept = word == command || word.startsWith(QLatin1Char('-'));
+            blockKept = entryKept;
+        }
+        if (!blockKept)
+            continue;
+        if (!headingShown || blank)
+            kept.append(QString());
+        if (!headingShown)
+            kept += heading;
+        headingShown = true;
+        kept.append(line);
+    }
+    return kept.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// The command, or one of its operands.
+void addOperand(CliArguments &parsed, const QString &argument, const QByteArray &native)
+{
+    if (parsed.command.isEmpty() && kCommands.contains(argument)) {
+        parsed.command = argument;
+    } else if (!parsed.command.isEmpty() && kWithOperands.contains(parsed.command)) {
+        parsed.operands.append(argument);
+        // A name that is not valid in the system's encoding opens only as its own bytes.
+        if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("plot")
+            || parsed.command == QLatin1String("firmware"))
+            parsed.file = native;
+    } else {
+        failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
+    }
+}
+
+// The arguments with every --option=value before a "--" split in two, and where
+// the options end: at the "--", or past the last argument.
+std::pair<QByteArrayList, qsizetype> splitOptionValues(const QByteArrayList &given)
+{
+    QByteArrayList split;
+    qsizetype optionsEnd = -1;
+    for (const QByteArray &argument : given) {
+        const qsizetype equals = argument.indexOf('=');
+        if (optionsEnd < 0 && argument == "--") {
+            optionsEnd = split.size();
+        } else if (optionsEnd < 0 && argument.startsWith("--") && equals > 2) {
+            split.append(argument.left(equals));
+            split.append(argument.mid(equals + 1));
+            continue;
+        }
+        split.append(argument);
+    }
+    return {split, optionsEnd < 0 ? split.size() : optionsEnd};
+}
+
 } // namespace
 
-CliArguments CliArguments::parse(const QByteArrayList &native)
+CliArguments CliArguments::parse(const QByteArrayList &given)
 {
+    const auto [native, optionsEnd] = splitOptionValues(given);
     QStringList arguments;
     for (const QByteArray &argument : native)
         arguments.append(QFile::decodeName(argument));
     // Every message, the usage ones included, in the language asked for.
     const qsizetype lang = arguments.indexOf(QStringLiteral("--lang"));
-    if (lang > 0 && lang + 1 < arguments.size() && Localization::languages().contains(arguments[lang + 1]))
+    if (lang > 0 && lang + 1 < optionsEnd && Localization::languages().contains(arguments[lang + 1]))
         setLocale(arguments[lang + 1]);
     CliArguments parsed;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+        const bool option = i < optionsEnd && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-");
+        if (i == optionsEnd) {
+            continue;
+        } else if (!option) {
+            addOperand(parsed, argument, native[i]);
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             parsed.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            parsed.programVersion = true;
         } else if (argument == QLatin1String("--demo")) {
             parsed.demo = true;
         } else if (argument == QLatin1String("--json")) {
@@ -355,21 +459,11 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
             if (!ok || count < 1)
                 failKey("cli.err.count");
             parsed.count = count;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
-            failKey("cli.err.unknownOption", {{QStringLiteral("option"), argument}});
-        } else if (parsed.command.isEmpty() && kCommands.contains(argument)) {
-            parsed.command = argument;
-        } else if (!parsed.command.isEmpty() && kWithOperands.contains(parsed.command)) {
-            parsed.operands.append(argument);
-            // A name that is not valid in the system's encoding opens only as its own bytes.
-            if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("plot")
-                || parsed.command == QLatin1String("firmware"))
-                parsed.file = native[i];
         } else {
-            failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
+            failKey("cli.err.unknownOption", {{QStringLiteral("option"), argument}});
         }
     }
-    if (parsed.help)
+    if (parsed.help || parsed.programVersion)
         return parsed;
     if (parsed.command.isEmpty())
         failKey("cli.err.noCommand");
@@ -406,11 +500,12 @@ CliArguments CliArguments::parse(const QByteArrayList &native)
         failKey("cli.err.needsPort", {{QStringLiteral("command"), parsed.command}});
     if (parsed.count && parsed.command != QLatin1String("live"))
         failKey("cli.err.countWithLive");
-    const bool erase = parsed.command == QLatin1String("erase");
-    if (!parsed.confirmSn.isNull() && !erase)
+    // The commands that wipe the gauge's data or settings go ahead only on its typed serial number.
+    const bool wipes = parsed.command == QLatin1String("erase") || parsed.command == QLatin1String("reset-settings");
+    if (!parsed.confirmSn.isNull() && !wipes)
         failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--confirm-sn")}, {QStringLiteral("command"), parsed.command}});
-    if (erase && parsed.confirmSn.trimmed().isEmpty())
-        failKey("cli.err.needsConfirmSn");
+    if (wipes && parsed.confirmSn.trimmed().isEmpty())
+        failKey("cli.err.needsConfirmSn", {{QStringLiteral("command"), parsed.command}});
     if (kGaugeSubcommands.contains(parsed.command))
         checkGaugeCommand(parsed);
     return parsed;
@@ -436,7 +531,8 @@ std::optional<QString> CliArguments::settingsProblem(const QList<std::pair<QStri
     return translate(QStringLiteral("cli.err.setting"), {{QStringLiteral("key"), *key}, {QStringLiteral("reason"), rule}});
 }
 
-QString CliArguments::usage()
+QString CliArguments::usage(const QString &command)
 {
-    return translate(QStringLiteral("cli.usage")) + translate(QStringLiteral("cli.usage.plot"));
+    const QString usage = translate(QStringLiteral("cli.usage")) + translate(QStringLiteral("cli.usage.plot"));
+    return command.isEmpty() ? usage : commandUsage(usage, command);
 }

@@ -12,7 +12,7 @@
 struct CliArguments
 {
     // "ports", "info", "live", "parse", "storage", "plot", "speed", "probe", "settings",
-    // "clock", "reset-settings", "erase", "firmware"; empty with --help
+    // "clock", "reset-settings", "erase", "firmware"; may be empty with --help or --version
     QString command;
     // storage: "ls", "get", "export", "rm-record"; speed: "list", "get", "set", "select";
     // probe: "list", "select", "add", "delete"; settings and clock: "get", "set";
@@ -35,18 +35,23 @@ struct CliArguments
     QSize size;       // plot: the image in pixels; empty for the chart's own
     bool dark = false; // plot: the dark theme
     QString lang;      // plot: the interface language of the chart's texts
-    QString confirmSn; // erase: the gauge's serial number as typed
+    QString confirmSn; // erase, reset-settings: the gauge's serial number as typed
     std::optional<QUrl> firmwareServer; // replaces the configured firmware server
     QString model;   // firmware check, download: VG-<digits>, the server's list to read
     QString release; // firmware flash: the server's version to install instead of a file
     bool yes = false; // firmware flash: no confirmation question
     bool json = false;
-    bool help = false;
+    bool help = false;           // with a command: that command's help
+    bool programVersion = false; // --version: the program's version and nothing else
 
     // The program's arguments as the system passed them (argv, program name first).
-    // Throws std::invalid_argument with a usage message for a wrong command line.
+    // An option's value may follow it or be joined to it by "=" (--out=FILE); after
+    // "--" nothing is an option. Throws std::invalid_argument with a usage message
+    // for a wrong command line.
     static CliArguments parse(const QByteArrayList &arguments);
-    static QString usage();
+    // The whole usage, or with a command only the lines about it and the options
+    // every command takes.
+    static QString usage(const QString &command = QString());
     // Nothing when the settings with `changes` laid over `current` pass the key
     // table's checks, else "key: rule" for the first that does not.
     static std::optional<QString> settingsProblem(const QList<std::pair<QString, QString>> &changes, const QVariantMap &current);

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaProperty>
-#include <QScopeGuard>
 #include <cstdio>
 #include <unistd.h>
 
@@ -142,8 +141,6 @@ void CliOutput::device(const DeviceIdentity &identity, const std::optional<Devic
 
 void CliOutput::live(const LiveEvent &event) const
 {
-    // Each reading is shown as it arrives.
-    const auto flush = qScopeGuard([] { std::fflush(stdout); });
     if (m_json) {
         printJson(liveJson(event));
         return;
@@ -323,7 +320,10 @@ void CliOutput::record(const QJsonObject &object) const
 void CliOutput::speeds(const QVariantList &speeds) const
 {
     if (m_json) {
-        printJson(QJsonArray::fromVariantList(speeds));
+        QJsonArray list;
+        for (const QVariant &entry : speeds)
+            list.append(speedJson(entry.toMap()));
+        printJson(list);
         return;
     }
     QList<QStringList> rows{{" ", "id", "cat", "v", "name"}};
@@ -334,6 +334,14 @@ void CliOutput::speeds(const QVariantList &speeds) const
                      row.value(QStringLiteral("v")).toString(), row.value(QStringLiteral("name")).toString()});
     }
     printTable(rows);
+}
+
+QJsonObject CliOutput::speedJson(const QVariantMap &speed)
+{
+    QJsonObject object = QJsonObject::fromVariantMap(speed);
+    if (speed.contains(QStringLiteral("id")))
+        object.insert("id", speed.value(QStringLiteral("id")).toLongLong());
+    return object;
 }
 
 void CliOutput::probes(const QVariantList &probes, const QVariantList &templates) const

@@ -31,6 +31,7 @@ public:
 
     void ports(const QList<DeviceCandidate> &candidates) const;
     void device(const DeviceIdentity &identity, const std::optional<DeviceInfo> &info) const;
+    // A line per event; the caller flushes it, each reading being shown as it arrives.
     void live(const LiveEvent &event) const;
     // The end of live on standard error: the statistics in millimetres and, with
     // --record, the workbook written.
@@ -67,6 +68,8 @@ public:
     static QJsonObject identityJson(const DeviceIdentity &identity);
     static QJsonObject infoJson(const DeviceInfo &info);
     static QJsonObject liveJson(const LiveEvent &event);
+    // A velocity entry or the velocity in use, its id the number the gauge gives.
+    static QJsonObject speedJson(const QVariantMap &speed);
     // A gadget (or a list of them, or a plain value) with its property names.
     static QJsonValue variantJson(const QVariant &value);
 

@@ -2,10 +2,10 @@
 
 #include "ascan.h"
 #include "bscan.h"
+#include "clitext.h"
 #include "completion.h"
 #include "demogauge.h"
 #include "devicestoragesource.h"
-#include "exportcommands.h"
 #include "exportsheets.h"
 #include "fileplot.h"
 #include "firmwarecommands.h"
@@ -22,14 +22,14 @@
 #include "localization.h"
 #include "pointsfile.h"
 #include "storagenames.h"
-#include "oserrortext.h"
 #include "paramscommands.h"
+#include "pathresolver.h"
 #include "protocoldetection.h"
 #include "regularfileread.h"
-#include "savefiles.h"
 #include "serialcandidates.h"
 #include "storageerror.h"
 #include "v2client.h"
+#include "wholefilewriter.h"
 #include "xlsxbook.h"
 
 #include <QDir>
@@ -39,6 +39,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -84,7 +85,29 @@ QByteArray readWholeFile(const QByteArray &nativePath, const QString &path)
     case RegularFileRead::Status::Failed:
         break;
     }
-    throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osErrorText(file.error)}}));
+    throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osReason(file.error)}}));
+}
+
+[[noreturn]] void failWrite(const QString &path, int err)
+{
+    throw AppError(translate(QStringLiteral("cli.err.write"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osReason(err)}}));
+}
+
+// Replaces `path` whole or not at all, as the program's every save does.
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    if (const int err = WholeFileWriter(path).write(bytes))
+        failWrite(path, err);
+}
+
+// A folder named on the command line, checked before anything is read or written.
+void requireFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.exists())
+        throw AppError(translate(QStringLiteral("cli.err.noFolder"), {{QStringLiteral("folder"), path}}));
+    if (!folder.isDir())
+        throw AppError(translate(QStringLiteral("cli.err.notFolder"), {{QStringLiteral("folder"), path}}));
 }
 
 // "/" on the command line is the root, whose files belong to no project.
@@ -102,15 +125,12 @@ CliSession::CliSession(HostCommands &commands, CliArguments arguments)
 {
     if (m_arguments.demo)
         m_demo = std::make_unique<DemoGauge>(m_clock);
-    // The host's folder and export commands, for the files these commands write.
-    if (m_arguments.command == QLatin1String("storage") || m_arguments.command == QLatin1String("plot")
-        || m_arguments.command == QLatin1String("firmware") || !m_arguments.record.isEmpty()) {
+    // The host's folder commands, for a folder in the gauge's layout.
+    if (m_arguments.command == QLatin1String("storage")) {
         m_stateDir = std::make_unique<QTemporaryDir>();
         m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
         m_dialogs = std::make_unique<NoDialogs>();
         installFolderCommands(m_commands, *m_folders, *m_dialogs);
-        // The command line names its files and opens no folder afterwards.
-        installExportCommands(m_commands, *m_folders, *m_dialogs, [](const QString &) {});
     }
 }
 
@@ -198,6 +218,10 @@ QCoro::Task<> CliSession::live()
         if (finished.isSettled())
             return;
         m_output.live(event);
+        if (const int err = standardOutputError()) {
+            finished.fail(std::make_exception_ptr(AppError(outputErrorText(err))));
+            return;
+        }
         live.handle(event, QDateTime::currentMSecsSinceEpoch());
         // A lift-off is a reading without a value; a change of parameters is none.
         if (event.kind != LiveEvent::Kind::Cfg)
@@ -225,7 +249,7 @@ QCoro::Task<> CliSession::live()
     removeDisconnect();
     if (!failure) {
         co_await client->disconnect(true);
-        co_await endLive(live);
+        endLive(live);
         co_return;
     }
     // A gauge that refused live mode is still put back; a lost link has nothing left to restore.
@@ -235,18 +259,18 @@ QCoro::Task<> CliSession::live()
     }
     // What was read before the link went is kept all the same.
     if (readings > 0)
-        co_await endLive(live);
+        endLive(live);
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> CliSession::endLive(LiveReadings &live)
+void CliSession::endLive(LiveReadings &live)
 {
     const std::optional<RecordedLive> recorded = live.stopRecording();
     qint64 size = 0;
     if (recorded) {
         const QByteArray book = liveWorkbook(*recorded);
         size = book.size();
-        co_await writeFile(m_arguments.record, book);
+        writeWholeFile(m_arguments.record, book);
     }
     m_output.liveSummary(live.state().stats, m_arguments.record, size);
 }
@@ -278,7 +302,8 @@ QCoro::Task<> CliSession::plot()
     const std::optional<QByteArray> png = plotPng(kind, bytes, m_arguments.size, m_arguments.dark, &CliOutput::warnings);
     if (!png)
         throw AppError(translate(QStringLiteral("cli.err.notMeasurement"), {{QStringLiteral("file"), path}}));
-    co_await saveOut(*png);
+    saveOut(*png);
+    co_return;
 }
 
 QString CliSession::registerRoot()
@@ -293,6 +318,7 @@ QCoro::Task<> CliSession::storage()
     std::unique_ptr<StorageSource> source;
     DeviceClientPtr client;
     if (!m_arguments.dir.isEmpty()) {
+        requireFolder(m_arguments.dir);
         FolderStorageSource::Options options;
         options.id = registerRoot();
         options.label = FolderStorageSource::labelForRoot(options.id);
@@ -330,7 +356,8 @@ QCoro::Task<> CliSession::storageCommand(StorageSource &source)
     if (sub == QLatin1String("ls")) {
         co_await list(source);
     } else if (sub == QLatin1String("get")) {
-        co_await saveOut(co_await source.readFile(projectOperand(operands[0]), operands[1], operands[2]));
+        const QByteArray bytes = co_await source.readFile(projectOperand(operands[0]), operands[1], operands[2]);
+        saveOut(bytes);
     } else if (sub == QLatin1String("export")) {
         co_await exportFiles(source);
     } else {
@@ -372,14 +399,14 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
     const QString display = project.isEmpty() ? translate(QStringLiteral("storage.noProject")) : project;
     if (m_arguments.csv) {
         const QByteArray bytes = co_await source.readFile(project, kind, names.first());
-        co_await saveOut(sheetCsv(measurementSheet(kind, withoutCsvExtension(names.first()), bytes)));
+        saveOut(sheetCsv(measurementSheet(kind, withoutCsvExtension(names.first()), bytes)));
         co_return;
     }
 
     const bool book = m_arguments.outDir.isEmpty();
     const QString folder = book ? QString() : QDir::cleanPath(QFileInfo(m_arguments.outDir).absoluteFilePath());
     if (!book)
-        m_folders->addExportDir(folder);
+        requireFolder(m_arguments.outDir);
     const auto showProgress = [&](qsizetype done) {
         CliOutput::progress(translate(QStringLiteral("cli.exporting"), {{QStringLiteral("name"), display},
                                                                          {QStringLiteral("done"), done},
@@ -389,19 +416,36 @@ QCoro::Task<> CliSession::exportFiles(StorageSource &source)
     std::exception_ptr failure;
     try {
         showProgress(0);
-        XlsxBook workbook;
+        // One workbook goes to its file sheet by sheet as it is made, never held whole.
+        std::optional<WholeFileWriter> file;
+        std::optional<XlsxBook> workbook;
+        if (book) {
+            file.emplace(m_arguments.out);
+            if (const int err = file->begin())
+                failWrite(m_arguments.out, err);
+            workbook.emplace(kXlsxMaxRows, [this, &file](QByteArrayView bytes) {
+                if (const int err = file->append(bytes))
+                    failWrite(m_arguments.out, err);
+            });
+        }
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QByteArray bytes = co_await source.readFile(project, kind, names[i]);
             const QString base = withoutCsvExtension(names[i]);
             if (book) {
-                addMeasurementSheet(workbook, kind, base, bytes);
+                addMeasurementSheet(*workbook, kind, base, bytes);
             } else {
-                co_await ExportFolder(m_commands, folder).write(base + QStringLiteral(".xlsx"), measurementBook(kind, base, bytes));
+                // A name from the gauge never reaches outside the folder.
+                const QString name = base + QStringLiteral(".xlsx");
+                PathResolver::checkComponent(name);
+                writeWholeFile(PathResolver::join(folder, name), measurementBook(kind, base, bytes));
             }
             showProgress(i + 1);
         }
-        if (book)
-            co_await writeFile(m_arguments.out, workbook.finish());
+        if (book) {
+            workbook->finish();
+            if (const int err = file->commit())
+                failWrite(m_arguments.out, err);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -431,7 +475,8 @@ QCoro::Task<> CliSession::firmware()
         m_cutOffNote = nullptr;
     });
     if (m_arguments.subcommand == QLatin1String("download")) {
-        co_await saveOut(co_await firmware.download());
+        const QByteArray image = co_await firmware.download();
+        saveOut(image);
         co_return;
     }
     std::optional<QByteArray> image;
@@ -447,17 +492,9 @@ QCoro::Task<> CliSession::firmware()
     m_unsuccessful = !done;
 }
 
-QCoro::Task<> CliSession::saveOut(QByteArray bytes)
+void CliSession::saveOut(const QByteArray &bytes)
 {
-    co_await writeFile(m_arguments.out, bytes);
+    writeWholeFile(m_arguments.out, bytes);
     m_output.result({{"file", m_arguments.out}, {"size", bytes.size()}},
                     translate(QStringLiteral("cli.saved"), {{QStringLiteral("file"), m_arguments.out}, {QStringLiteral("size"), bytes.size()}}));
-}
-
-QCoro::Task<> CliSession::writeFile(QString path, QByteArray bytes)
-{
-    const QFileInfo target(path);
-    const QString folder = QDir::cleanPath(target.absolutePath());
-    m_folders->addExportDir(folder);
-    co_await ExportFolder(m_commands, folder).write(target.fileName(), bytes);
 }

@@ -45,7 +45,7 @@ private:
     QCoro::Task<> info();
     QCoro::Task<> live();
     // Writes the recording (--record) and prints the statistics.
-    QCoro::Task<> endLive(LiveReadings &live);
+    void endLive(LiveReadings &live);
     // Puts the gauge back and fails with the dictionary text `key`.
     QCoro::Task<> refuse(DeviceClientPtr client, QString key);
     QCoro::Task<> parse();
@@ -56,9 +56,7 @@ private:
     QCoro::Task<> list(StorageSource &source);
     QCoro::Task<> exportFiles(StorageSource &source);
     // Writes the file named by --out and reports it saved.
-    QCoro::Task<> saveOut(QByteArray bytes);
-    // Writes a whole file through the host's export folder commands.
-    QCoro::Task<> writeFile(QString path, QByteArray bytes);
+    void saveOut(const QByteArray &bytes);
     // The folder given by --dir, registered as a picked root for this run.
     QString registerRoot();
     // The port named by --port, or the built-in demo gauge.
@@ -77,7 +75,7 @@ private:
     std::function<Interruption()> m_interrupt;
     std::function<QString()> m_cutOffNote;
     std::unique_ptr<DemoGauge> m_demo;
-    // storage, plot: the host's folder commands with a roots file of this run only.
+    // storage: the host's folder commands with a roots file of this run only.
     std::unique_ptr<QTemporaryDir> m_stateDir;
     std::unique_ptr<FolderState> m_folders;
     std::unique_ptr<HostDialogs> m_dialogs;

@@ -1,8 +1,11 @@
 #include "clitext.h"
 
 #include "localization.h"
+#include "oserrortext.h"
 
+#include <QHash>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -32,10 +35,52 @@ QByteArray visible(QByteArray utf8)
     return out;
 }
 
+namespace {
+
+int g_standardOutputError = 0;
+
+void noteStandardOutputError(std::FILE *stream)
+{
+    if (stream == stdout && g_standardOutputError == 0)
+        g_standardOutputError = errno != 0 ? errno : EIO;
+}
+
+} // namespace
+
 void printLine(const QString &line, std::FILE *stream)
 {
-    const QByteArray text = visible(line.toUtf8()) + '\n';
-    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    writeTo(stream, visible(line.toUtf8()) + '\n');
+}
+
+void writeTo(std::FILE *stream, QByteArrayView bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()))
+        noteStandardOutputError(stream);
+}
+
+int standardOutputError()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        noteStandardOutputError(stdout);
+    return g_standardOutputError;
+}
+
+QString outputErrorText(int err)
+{
+    return translate(QStringLiteral("cli.err.output"), {{QStringLiteral("reason"), osReason(err)}});
+}
+
+QString osReason(int err)
+{
+    static const QHash<int, const char *> named{{ENOENT, "cli.os.notFound"}, {ENOTDIR, "cli.os.notFolder"},
+                                                {EISDIR, "cli.os.isFolder"}, {EACCES, "cli.os.denied"},
+                                                {EPERM, "cli.os.denied"},    {EROFS, "cli.os.readOnly"},
+                                                {ENOSPC, "cli.os.full"},     {EDQUOT, "cli.os.full"},
+                                                {EIO, "cli.os.io"}};
+    const char *key = named.value(err);
+    return key ? translate(QString::fromLatin1(key)) : osErrorText(err);
 }
 
 char *formatMillimetres(char *out, qint64 hundredths)

@@ -1,5 +1,6 @@
 #include "apperror.h"
 #include "clisession.h"
+#include "clitext.h"
 #include "hostcommands.h"
 #include "linkerrors.h"
 #include "localization.h"
@@ -52,6 +53,16 @@ int reportFailure(const std::exception_ptr &failure)
     return DeviceFailure;
 }
 
+// `status`, or a failure when standard output did not take everything written to it.
+int checkedOutput(int status)
+{
+    const int err = standardOutputError();
+    if (err == 0 || status != Success)
+        return status;
+    printError(outputErrorText(err));
+    return DeviceFailure;
+}
+
 QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &status)
 {
     std::exception_ptr failure;
@@ -67,6 +78,7 @@ QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &s
     } else {
         status = failure ? reportFailure(failure) : session.unsuccessful() ? DeviceFailure : Success;
     }
+    status = checkedOutput(status);
     QCoreApplication::exit(status);
 }
 
@@ -96,9 +108,10 @@ int main(int argc, char *argv[])
         printUsageError(QString::fromUtf8(e.what()));
         return WrongUsage;
     }
-    if (arguments.help) {
-        std::fputs(qUtf8Printable(CliArguments::usage()), stdout);
-        return Success;
+    if (arguments.help || arguments.programVersion) {
+        const QString text = arguments.help ? CliArguments::usage(arguments.command) : QStringLiteral("velmora-cli " VELMORA_VERSION "\n");
+        writeTo(stdout, text.toUtf8());
+        return checkedOutput(Success);
     }
     const std::unique_ptr<QCoreApplication> app = application(arguments, argc, argv);
 

@@ -73,12 +73,24 @@ QCoro::Task<> ParamsCommands::load()
     co_await m_store.ensure();
     if (m_store.errorText())
         throw AppError(*m_store.errorText());
+    if (!m_manager.isConnected())
+        throw AppError(lostLinkText(QStringLiteral("cli.lost.nothingChanged")));
 }
 
-void ParamsCommands::require(bool done) const
+void ParamsCommands::require(bool done, const QString &sentKey) const
 {
-    if (!done)
+    if (done)
+        return;
+    // A store whose link went has no error of its own: the link's says what happened.
+    if (m_store.errorText() || m_manager.isConnected())
         throw AppError(m_store.errorText().value_or(QString()));
+    throw AppError(lostLinkText(sentKey));
+}
+
+QString ParamsCommands::lostLinkText(const QString &outcomeKey) const
+{
+    const QString reason = m_manager.error() ? m_manager.error()->message : QString();
+    return translate(QStringLiteral("cli.lost.link"), {{QStringLiteral("reason"), reason}}) + QLatin1Char(' ') + translate(outcomeKey);
 }
 
 void ParamsCommands::requireV2(const QString &cap) const
@@ -97,27 +109,27 @@ QCoro::Task<> ParamsCommands::speed()
         co_return;
     }
     if (is(sub, "set")) {
-        require(co_await m_store.setSpeed(m_arguments.operands[0].toInt()));
+        require(co_await m_store.setSpeed(m_arguments.operands[0].toInt()), QStringLiteral("cli.lost.speedSent"));
     } else if (is(sub, "select")) {
         const QString id = m_arguments.operands[0];
         const QList<SpeedRow> &rows = m_store.speedRows();
         if (std::none_of(rows.begin(), rows.end(), [&id](const SpeedRow &row) { return row.id == id; }))
             throw AppError(translate(QStringLiteral("cli.err.noSpeed"), {{QStringLiteral("id"), id}}));
-        require(co_await m_store.selectSpeed(id));
+        require(co_await m_store.selectSpeed(id), QStringLiteral("cli.lost.speedSent"));
     }
     m_output.record(currentSpeed());
 }
 
 QJsonObject ParamsCommands::currentSpeed() const
 {
-    QJsonObject object = QJsonObject::fromVariantMap(m_store.speed().toMap());
+    QVariantMap current = m_store.speed().toMap();
     for (const SpeedRow &row : m_store.speedRows()) {
         if (m_store.speedValue() && m_store.speedValue()->id == row.id) {
-            object.insert("name", row.name);
-            object.insert("cat", row.cat);
+            current.insert(QStringLiteral("name"), row.name);
+            current.insert(QStringLiteral("cat"), row.cat);
         }
     }
-    return object;
+    return CliOutput::speedJson(current);
 }
 
 void ParamsCommands::requireProbe(int index) const
@@ -134,32 +146,18 @@ QCoro::Task<> ParamsCommands::probe()
     const QStringList &operands = m_arguments.operands;
     if (is(sub, "select")) {
         requireProbe(operands[0].toInt());
-        require(co_await m_store.selectProbe(operands[0].toInt()));
+        require(co_await m_store.selectProbe(operands[0].toInt()), QStringLiteral("cli.lost.changeSent"));
     } else if (is(sub, "delete")) {
         requireProbe(operands[0].toInt());
-        require(co_await m_store.deleteProbe(operands[0].toInt()));
+        require(co_await m_store.deleteProbe(operands[0].toInt()), QStringLiteral("cli.lost.changeSent"));
     } else if (is(sub, "add")) {
         const int type = operands[0].toInt();
         const QVariantList templates = m_store.templates();
         if (std::none_of(templates.begin(), templates.end(), [type](const QVariant &row) { return row.toMap().value(QStringLiteral("type")).toInt() == type; }))
             throw AppError(translate(QStringLiteral("cli.err.noTemplate"), {{QStringLiteral("type"), type}}));
-        require(co_await m_store.addProbe(type, operands[1]));
+        require(co_await m_store.addProbe(type, operands[1]), QStringLiteral("cli.lost.changeSent"));
     }
     m_output.probes(m_store.probes(), m_store.templates());
-}
-
-QList<std::pair<QString, QString>> ParamsCommands::writeOrder() const
-{
-    QList<std::pair<QString, QString>> changes = m_arguments.settings;
-    const auto find = [&changes](const char *key) {
-        return std::find_if(changes.begin(), changes.end(), [key](const auto &change) { return is(change.first, key); });
-    };
-    const auto lower = find("tolmin");
-    const auto upper = find("tolmax");
-    const bool raised = lower != changes.end() && lower->second.toInt() > m_store.cfg().value(QStringLiteral("tolmax")).toInt();
-    if (raised && upper != changes.end() && upper > lower)
-        std::iter_swap(lower, upper);
-    return changes;
 }
 
 QCoro::Task<> ParamsCommands::settings()
@@ -169,11 +167,12 @@ QCoro::Task<> ParamsCommands::settings()
     if (is(m_arguments.subcommand, "set")) {
         if (const std::optional<QString> problem = CliArguments::settingsProblem(m_arguments.settings, m_store.cfg()))
             throw UsageError(*problem);
-        for (const auto &[key, value] : writeOrder()) {
-            if (!co_await m_store.setCfg(key, value)) {
-                const QVariantMap refused = m_store.cfgError().toMap();
-                throw AppError(translate(QStringLiteral("cli.err.setting"), {{QStringLiteral("key"), key}, {QStringLiteral("reason"), refused.value(QStringLiteral("text"))}}));
-            }
+        if (!co_await m_store.setCfgs(m_arguments.settings)) {
+            if (!m_manager.isConnected())
+                throw AppError(lostLinkText(QStringLiteral("cli.lost.changeSent")));
+            const QVariantMap refused = m_store.cfgError().toMap();
+            throw AppError(translate(QStringLiteral("cli.err.setting"), {{QStringLiteral("key"), refused.value(QStringLiteral("key"))},
+                                                                         {QStringLiteral("reason"), refused.value(QStringLiteral("text"))}}));
         }
     }
     m_output.settings(m_store.cfg());
@@ -194,22 +193,28 @@ QCoro::Task<> ParamsCommands::clock()
     m_output.record(object);
 }
 
+void ParamsCommands::requireSerial() const
+{
+    const QString serial = m_manager.info() && !m_manager.info()->sn.isEmpty() ? m_manager.info()->sn : m_manager.identity()->serialId;
+    if (serial.isEmpty())
+        throw AppError(translate(QStringLiteral("cli.err.noSerial")));
+    if (m_arguments.confirmSn.trimmed() != serial)
+        throw UsageError(translate(QStringLiteral("danger.snMismatch")));
+}
+
 QCoro::Task<> ParamsCommands::resetSettings()
 {
     requireV2();
-    require(co_await m_store.resetSettings());
+    requireSerial();
+    require(co_await m_store.resetSettings(), QStringLiteral("cli.lost.resetSent"));
     m_output.result({{"reset", true}}, translate(QStringLiteral("danger.resetDone")));
 }
 
 QCoro::Task<> ParamsCommands::erase()
 {
     requireV2();
-    const QString serial = m_manager.info() && !m_manager.info()->sn.isEmpty() ? m_manager.info()->sn : m_manager.identity()->serialId;
-    if (serial.isEmpty())
-        throw AppError(translate(QStringLiteral("cli.err.noSerial")));
-    if (m_arguments.confirmSn.trimmed() != serial)
-        throw UsageError(translate(QStringLiteral("danger.snMismatch")));
+    requireSerial();
     CliOutput::progress(translate(QStringLiteral("danger.erasing")), true);
-    require(co_await m_store.memErase());
+    require(co_await m_store.memErase(), QStringLiteral("cli.lost.eraseSent"));
     m_output.result({{"erased", true}}, translate(QStringLiteral("danger.eraseDone")));
 }

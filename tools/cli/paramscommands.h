@@ -30,14 +30,17 @@ private:
     QCoro::Task<> erase();
     // Loads the store; fails with its error.
     QCoro::Task<> load();
-    // Fails with the store's error when a change did not succeed.
-    void require(bool done) const;
+    // Fails when a change did not succeed: with the store's error, or when the link
+    // went, with the link's text and the dictionary text `sentKey` saying the change
+    // had been sent.
+    void require(bool done, const QString &sentKey) const;
+    // The lost link's reason followed by the dictionary text `outcomeKey`.
+    QString lostLinkText(const QString &outcomeKey) const;
+    // Fails as wrong usage unless --confirm-sn is the gauge's serial number.
+    void requireSerial() const;
     // Fails unless the gauge speaks protocol v2 and, if given, announces `cap`.
     void requireV2(const QString &cap = QString()) const;
     void requireProbe(int index) const;
-    // The changes in an order the gauge accepts one at a time: with both limits
-    // changed, the upper one first when the new lower one is above the old upper one.
-    QList<std::pair<QString, QString>> writeOrder() const;
     // {v, id, and the entry's name and cat}.
     QJsonObject currentSpeed() const;
 

@@ -76,7 +76,7 @@ public:
     void endLine() { put('\n'); }
     void write()
     {
-        std::fwrite(m_bytes.data(), 1, size_t(m_size), stdout);
+        writeTo(stdout, QByteArrayView(m_bytes.data(), m_size));
         m_written += m_size;
         m_size = 0;
     }

@@ -1,5 +1,5 @@
 // fwserve: a firmware server on this computer for trying updates from a server.
-//   fwserve --dir DIR [--port N]
+//   fwserve --dir DIR [--port N]; fwserve --version
 // prints the address to give velmora --firmware-server and serves until stopped.
 #include "fileserver.h"
 
@@ -11,10 +11,12 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Serves DIR/MODEL/manifest.json and its images on 127.0.0.1.\n"
                                                     "A MODEL folder without manifest.json gets one listing its VERSION.fwud files."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({QStringLiteral("dir"), QStringLiteral("The folder to serve."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("The port (default: a free one)."), QStringLiteral("N"), QStringLiteral("0")});
     parser.process(app);

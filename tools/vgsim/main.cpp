@@ -33,6 +33,10 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(SimOptions::usage()), stdout);
         return Success;
     }
+    if (arguments.contains(QLatin1String("--version"))) {
+        print(stdout, QStringLiteral("vgsim " VELMORA_VERSION));
+        return Success;
+    }
     SimOptions options;
     try {
         if (arguments.removeAll(QStringLiteral("--pty")) == 0)
