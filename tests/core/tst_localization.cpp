@@ -1,6 +1,8 @@
 #include "keyvaluestore.h"
 #include "localization.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,25 @@ private slots:
             QCOMPARE(ukKeys - keys, QSet<QString>());
             for (const QString &text : dictionaries[id])
                 QVERIFY2(!text.trimmed().isEmpty(), qPrintable(id));
+        }
+    }
+
+    // A key given twice in a dictionary file silently keeps one of its texts.
+    void dictionariesNameEachKeyOnce()
+    {
+        static const QRegularExpression keyAtLineStart(QStringLiteral("^\\s*\"([^\"]+)\"\\s*:"),
+                                                       QRegularExpression::MultilineOption);
+        for (const QString &id : Localization::languages()) {
+            QFile file(QStringLiteral(":/i18n/%1.json").arg(id));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(id));
+            QSet<QString> seen;
+            auto keys = keyAtLineStart.globalMatch(QString::fromUtf8(file.readAll()));
+            while (keys.hasNext()) {
+                const QString key = keys.next().captured(1);
+                QVERIFY2(!seen.contains(key), qPrintable(id + QLatin1Char(' ') + key));
+                seen.insert(key);
+            }
+            QVERIFY(!seen.isEmpty());
         }
     }
 
