@@ -1,0 +1,100 @@
+# SPDX-License-Identifier: MIT
+"""Steps many journeys share: connecting the demo gauge, going to a page or workspace."""
+
+import glob
+import os
+import re
+
+import pyatspi
+
+from harness import extents, has_state, poll, role_name, text_of
+
+DEMO_ENTRY = re.compile(r"^Demo gauge")
+
+
+def choose_demo(j):
+    with j.step("open the connection menu and choose the demo gauge"):
+        j.press("push button", "Connect")
+        menu = j.find("popup menu", "Connect")
+        j.press("push button", DEMO_ENTRY, within=menu)
+
+
+def connect_demo(j):
+    choose_demo(j)
+    with j.step("the gauge connects"):
+        j.find("push button", "Disconnect", timeout=20)
+        j.gone("popup menu", "Connect")
+
+
+def disconnect(j):
+    with j.step("disconnect from the header"):
+        j.press("push button", "Disconnect")
+        j.find("label", "Not connected")
+        j.find("push button", "Connect")
+
+
+def field_after_typing(j, name, text):
+    """Selects the field's text, types `text` key by key and leaves with Tab; answers what it shows."""
+    field = j.press("text", name)
+    j.key("ctrl+a")
+    j.type(text)
+    j.key("Tab")
+    poll(lambda: not has_state(field, pyatspi.STATE_FOCUSED), what=f"focus to leave {name}")
+    return text_of(field)
+
+
+def save_through_dialog(j, path):
+    """Answers the open save dialog with `path`; it must not start in the working folder."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    dialog = j.find("dialog", None, timeout=15)
+    look_in = j.find("combo box", None, within=dialog)  # the first: the folder shown
+    j.check(look_in.name.rstrip("/") != j.workdir, f"the save dialog opens in the working folder {j.workdir}")
+    j.choose_in_file_dialog(dialog, path)
+
+
+def stored_setting(j, key):
+    """The raw INI value of a `vlm.*` key from the program's settings file, or None."""
+    for ini in glob.glob(os.path.join(j.home, ".config", "**", "*.conf"), recursive=True) + \
+            glob.glob(os.path.join(j.home, ".config", "**", "*.ini"), recursive=True):
+        with open(ini, encoding="utf-8", errors="replace") as text:
+            for line in text:
+                if line.startswith(key + "="):
+                    return line[len(key) + 1:].strip()
+    return None
+
+
+def workbook_rows(path):
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True)
+    return [row for row in book.worksheets[0].iter_rows(values_only=True)]
+
+
+NAV_ROLES = ("page tab", "radio button", "push button", "toggle button")
+
+
+def open_page(j, name):
+    """Goes to a workspace or a device page by its tab (or segment) name."""
+    with j.step(f"go to {name}"):
+        tab = poll(lambda: next((a for a in j.find_all(None, name) if role_name(a) in NAV_ROLES), None),
+                   what=f"the {name} tab")
+        j.click(tab)
+        poll(lambda: has_state(tab, pyatspi.STATE_CHECKED) or has_state(tab, pyatspi.STATE_SELECTED),
+             what=f"the {name} tab to be current")
+
+
+def in_row_of(j, anchor, role, name):
+    """The control with that role and name on the same line as `anchor` (a table's row)."""
+    top = extents(anchor)
+    for acc in j.find_all(role, name):
+        ext = extents(acc)
+        centre = ext.y + ext.height // 2
+        if top.y - 4 <= centre <= top.y + max(top.height, ext.height) + 4:
+            return acc
+    return None
+
+
+def answer_dialog(j, title, button):
+    """Presses `button` in the program's own dialog titled `title` and waits for it to close."""
+    dialog = j.find("dialog", title)
+    j.press("push button", button, within=dialog)
+    j.gone("dialog", title)
