@@ -7,7 +7,7 @@ import re
 
 import pyatspi
 
-from harness import extents, has_state, poll, role_name, text_of
+from harness import JourneyFailure, extents, has_state, poll, role_name, text_of
 
 DEMO_ENTRY = re.compile(r"^Demo gauge")
 
@@ -73,13 +73,16 @@ NAV_ROLES = ("page tab", "radio button", "push button", "toggle button")
 
 
 def open_page(j, name):
-    """Goes to a workspace or a device page by its tab (or segment) name."""
+    """Goes to a workspace or a device page by its tab; the tab must say it is the current one."""
     with j.step(f"go to {name}"):
         tab = poll(lambda: next((a for a in j.find_all(None, name) if role_name(a) in NAV_ROLES), None),
                    what=f"the {name} tab")
         j.click(tab)
-        poll(lambda: has_state(tab, pyatspi.STATE_CHECKED) or has_state(tab, pyatspi.STATE_SELECTED),
-             what=f"the {name} tab to be current")
+        current = lambda: has_state(tab, pyatspi.STATE_CHECKED) or has_state(tab, pyatspi.STATE_SELECTED)
+        try:
+            poll(current, 3, f"the {name} tab to be current")
+        except JourneyFailure as error:
+            j.check(False, str(error))
 
 
 def in_row_of(j, anchor, role, name):
@@ -98,3 +101,15 @@ def answer_dialog(j, title, button):
     dialog = j.find("dialog", title)
     j.press("push button", button, within=dialog)
     j.gone("dialog", title)
+
+
+def enter_opens(j, role, name):
+    """Presses Enter on the focused button and answers the control it opens. A button that only
+    takes Space is a failed check; Space then opens it so the journey goes on."""
+    j.key("Return")
+    try:
+        return j.find(role, name, timeout=3)
+    except JourneyFailure:
+        j.check(False, f"Enter on the focused button does not open {name!r}")
+        j.key("space")
+        return j.find(role, name)

@@ -83,11 +83,20 @@ class NoArea:
     x = y = width = height = 0
 
 
+def interface(acc, query):
+    """One of the object's interfaces, or None. Qt offers fewer interfaces for a hidden item
+    and the client caches an object's interfaces, so a miss clears the cache and asks again."""
+    for _ in range(2):
+        try:
+            return query(acc)
+        except NotImplementedError:
+            acc.clear_cache()
+    return None
+
+
 def extents(acc):
-    try:
-        return acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    except NotImplementedError:
-        return NoArea()
+    component = interface(acc, lambda a: a.queryComponent())
+    return component.getExtents(pyatspi.DESKTOP_COORDS) if component else NoArea()
 
 
 def children(acc):
@@ -111,18 +120,13 @@ def walk(acc, only_showing=True):
 
 def text_of(acc):
     """What a control shows: its name, or its text for fields."""
-    try:
-        text = acc.queryText()
-        shown = text.getText(0, text.characterCount)
-        if shown:
-            return shown
-    except NotImplementedError:
-        pass
-    return acc.name or ""
+    text = interface(acc, lambda a: a.queryText())
+    shown = text.getText(0, text.characterCount) if text else ""
+    return shown or acc.name or ""
 
 
 def value_of(acc):
-    return acc.queryValue().currentValue
+    return interface(acc, lambda a: a.queryValue()).currentValue
 
 
 def _matches(acc, role, name):
@@ -367,10 +371,12 @@ class Journey:
 
     # Finding controls
     def find_all(self, role=None, name=None, within=None):
-        return [a for a in walk(within or self.app) if _matches(a, role, name)]
+        """The showing, laid-out controls with that role and name (a control without an area
+        on screen is not one a person can see or click yet)."""
+        return [a for a in walk(within or self.app) if _matches(a, role, name) and extents(a).width > 0]
 
     def find(self, role=None, name=None, within=None, timeout=DEFAULT_TIMEOUT):
-        """The one showing control with that role and name, waited for."""
+        """The first showing control with that role and name, waited for."""
         what = f"a showing {role or 'control'} named {name.pattern if isinstance(name, re.Pattern) else name!r}"
         return poll(lambda: next(iter(self.find_all(role, name, within)), None), timeout, what)
 
@@ -409,9 +415,9 @@ class Journey:
 
     # Input
     def centre(self, acc):
-        ext = extents(acc)
-        if ext.width <= 0 or ext.height <= 0:
-            raise JourneyFailure(f"{role_name(acc)} {acc.name!r} has no area on screen")
+        """The control's centre once it has an area on screen (laid out)."""
+        ext = poll(lambda: (e := extents(acc)).width > 0 and e.height > 0 and e,
+                   what=f"{role_name(acc)} {acc.name!r} to have an area on screen")
         return ext.x + ext.width // 2, ext.y + ext.height // 2
 
     def click(self, acc, button=1, count=1, at=None):
