@@ -380,6 +380,32 @@ class Journey:
         what = f"a showing {role or 'control'} named {name.pattern if isinstance(name, re.Pattern) else name!r}"
         return poll(lambda: next(iter(self.find_all(role, name, within)), None), timeout, what)
 
+    def reveal(self, role, name, within=None, timeout=DEFAULT_TIMEOUT):
+        """A control further down (or up) the page, scrolled into view with the mouse wheel."""
+        def laid_out():
+            for acc in walk(within or self.window, only_showing=False):
+                # Qt marks a scrolled-off control neither visible nor showing; a hidden one has no area.
+                if _matches(acc, role, name) and extents(acc).width > 0:
+                    return acc
+            return None
+        acc = poll(laid_out, timeout, f"a {role} named {name!r} on the page")
+        frame = extents(self.window)
+
+        last = [None]
+
+        def in_view():
+            ext = extents(acc)
+            box = (ext.x, ext.y, ext.width, ext.height)
+            if showing(acc) and ext.height > 0 and frame.y <= ext.y and ext.y + ext.height <= frame.y + frame.height:
+                settled, last[0] = box == last[0], box  # the page may still be gliding
+                return acc if settled else None
+            below = ext.height == 0 or ext.y + ext.height > frame.y + frame.height
+            x, y = ext.x + max(ext.width, 2) // 2 if ext.width else frame.x + frame.width // 2, frame.y + frame.height // 2
+            self.screen.move(x, y)
+            self.screen.click(x, y, button=5 if below else 4)
+            return None
+        return poll(in_view, timeout, f"{role} {name!r} to scroll into view")
+
     def gone(self, role=None, name=None, within=None, timeout=DEFAULT_TIMEOUT):
         what = f"{role or 'control'} {name if not isinstance(name, re.Pattern) else name.pattern!r} to go"
         poll(lambda: not self.find_all(role, name, within), timeout, what)

@@ -111,14 +111,14 @@ def run(j):
         j.find("label", "entered manually")
 
     with j.step("add a probe"):
-        sn = j.find("text", "Probe S/N")
+        sn = j.reveal("text", "Probe S/N")
         j.click(sn)
         j.key("ctrl+a")
         j.type("4321")
         j.press("push button", "Add")
-        note = j.wait_text(r"#?4321\b")
+        note = j.find("label", re.compile(r"\b4321\b"))
     with j.step("delete it after the confirmation"):
         delete = poll(lambda: in_row_of(j, note, "push button", "Delete"), what="the probe's Delete button")
         j.click(delete)
         answer_dialog(j, "Delete the probe?", "Delete")
-        poll(lambda: not j.shows_text(r"#?4321\b"), what="the probe to go")
+        j.gone("label", re.compile(r"\b4321\b"))

@@ -160,6 +160,8 @@ Rectangle {
                             color: Theme.text
                             font.pixelSize: 14
                             wrapMode: Text.Wrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text + ", " + card.probeNote(probeRow.modelData)
                         }
                         Text {
                             Layout.fillWidth: true

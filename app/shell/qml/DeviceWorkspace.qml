@@ -132,7 +132,8 @@ Item {
                             padding: 10
                             leftPadding: 12
                             Accessible.role: Accessible.PageTab
-                            Accessible.checked: selected
+                            Accessible.selectable: true
+                            Accessible.selected: selected
                             ToolTip.text: text
                             ToolTip.visible: hovered
                             ToolTip.delay: 800
