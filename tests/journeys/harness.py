@@ -380,17 +380,20 @@ class Journey:
         what = f"a showing {role or 'control'} named {name.pattern if isinstance(name, re.Pattern) else name!r}"
         return poll(lambda: next(iter(self.find_all(role, name, within)), None), timeout, what)
 
+    def laid_out(self, role, name, within=None):
+        """Every control with that role and name that has an area, in view or scrolled off (Qt
+        marks a scrolled-off control neither visible nor showing; a hidden one has no area)."""
+        return [a for a in walk(within or self.window, only_showing=False)
+                if _matches(a, role, name) and extents(a).width > 0]
+
     def reveal(self, role, name, within=None, timeout=DEFAULT_TIMEOUT):
         """A control further down (or up) the page, scrolled into view with the mouse wheel."""
-        def laid_out():
-            for acc in walk(within or self.window, only_showing=False):
-                # Qt marks a scrolled-off control neither visible nor showing; a hidden one has no area.
-                if _matches(acc, role, name) and extents(acc).width > 0:
-                    return acc
-            return None
-        acc = poll(laid_out, timeout, f"a {role} named {name!r} on the page")
-        frame = extents(self.window)
+        acc = poll(lambda: next(iter(self.laid_out(role, name, within)), None), timeout,
+                   f"a {role} named {name!r} on the page")
+        return self.scroll_into_view(acc, timeout)
 
+    def scroll_into_view(self, acc, timeout=DEFAULT_TIMEOUT):
+        frame = extents(self.window)
         last = [None]
 
         def in_view():
@@ -400,11 +403,11 @@ class Journey:
                 settled, last[0] = box == last[0], box  # the page may still be gliding
                 return acc if settled else None
             below = ext.height == 0 or ext.y + ext.height > frame.y + frame.height
-            x, y = ext.x + max(ext.width, 2) // 2 if ext.width else frame.x + frame.width // 2, frame.y + frame.height // 2
-            self.screen.move(x, y)
-            self.screen.click(x, y, button=5 if below else 4)
+            x = ext.x + ext.width // 2 if ext.width else frame.x + frame.width // 2
+            self.screen.move(x, frame.y + frame.height // 2)
+            self.screen.click(x, frame.y + frame.height // 2, button=5 if below else 4)
             return None
-        return poll(in_view, timeout, f"{role} {name!r} to scroll into view")
+        return poll(in_view, timeout, f"{role_name(acc)} {acc.name!r} to scroll into view")
 
     def gone(self, role=None, name=None, within=None, timeout=DEFAULT_TIMEOUT):
         what = f"{role or 'control'} {name if not isinstance(name, re.Pattern) else name.pattern!r} to go"
@@ -488,7 +491,7 @@ class Journey:
     def choose_in_file_dialog(self, dialog, path):
         """Types a full path into a file dialog's name field and accepts it with its default
         button (pressed again while a completion list took the click)."""
-        field = self.find("text", re.compile("^File name"), within=dialog)
+        field = self.find("text", re.compile("^(File name|Directory)"), within=dialog)
         self.click(field)
         poll(lambda: has_state(field, pyatspi.STATE_FOCUSED), what="the file name field's focus")
         self.key("ctrl+a")

@@ -7,10 +7,8 @@ import os
 import re
 
 from common import answer_dialog, connect_demo, open_page, workbook_rows
-from harness import JourneyFailure, extents, poll, vanished, walk
-from storage_steps import expand_project, mark_two_peaks, open_file, export_open_file
-
-SECTIONS = ("Points", "A-scan", "B-scan")
+from harness import JourneyFailure, poll
+from storage_steps import expand_project, export_open_file, files_under, mark_two_peaks, open_file, save_project
 
 
 def run(j):
@@ -40,3 +38,35 @@ def run(j):
         reset = j.find("push button", re.compile("^(Reset|Whole)"))
         j.click(reset)
         j.gone("push button", re.compile("^(Reset|Whole)"))
+
+    folder = os.path.join(j.home, "pc")
+    os.makedirs(folder)
+    with j.step("open a folder as a storage source"):
+        j.click(j.reveal("push button", "Open folder"))
+        j.choose_in_file_dialog(j.find("dialog", None), folder)
+        j.reveal("list item", "pc")
+
+    with j.step("save a project to the folder"):
+        save_project(j, "Hull 2024")
+        copied = poll(lambda: files_under(folder), 15, "the project's files in the folder")
+    with j.step("saving it again asks before replacing, or keeps the first copy"):
+        stamps = {path: os.stat(path).st_mtime_ns for path in copied}
+        save_project(j, "Hull 2024")
+        try:
+            asked = j.find("dialog", None, timeout=5)
+            j.press("push button", "Cancel", within=asked)
+        except JourneyFailure:
+            asked = None
+        j.wait_idle()
+        replaced = [p for p, t in stamps.items() if os.stat(p).st_mtime_ns != t]
+        j.check(asked or not replaced, f"the second save replaced {len(replaced)} files without asking")
+
+    with j.step("delete a file in the folder after its confirmation"):
+        expand_project(j, "Hull 2024", within_source="pc")
+        open_file(j, "Hull 2024", "Points", source="pc")
+        victim = j.find_all("table row")[0].name
+        j.click(j.find("push button", victim, within=j.find("table row", victim)))
+        j.press("push button", re.compile(r"^Delete"))
+        answer_dialog(j, re.compile(r"^Delete file"), "Delete")
+        j.gone("table row", victim)
+        j.expect(not any(p.endswith(victim) for p in files_under(folder)), f"{victim} is still on disk")

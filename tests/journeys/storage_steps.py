@@ -20,19 +20,39 @@ def no_dialog_opened(j):
     return j.check(not stray, f"the click also opened {stray}")
 
 
+def tree_row(j, name, below=None):
+    """The tree's row with that name, the first under the row named `below` when given."""
+    top = extents(j.reveal("list item", below)).y if below else -1
+    row = poll(lambda: next((r for r in j.laid_out("list item", name) if extents(r).y > top), None),
+               what=f"the row {name}" + (f" under {below}" if below else ""))
+    return j.scroll_into_view(row)
+
+
+def files_under(folder):
+    return [os.path.join(d, f) for d, _, names in os.walk(folder) for f in names]
+
+
+def save_project(j, project):
+    """The project's Actions menu → Save project to PC, which copies it into the open folder."""
+    row = tree_row(j, project)
+    j.click(j.find("push button", "Actions", within=row))
+    j.press("push button", "Save project to PC")
+
+
 def current_project(j):
     """The project row that carries the gauge's current-project marker."""
     marker = j.find("label", "Current project on the device")
     return marker.parent.name
 
 
-def expand_project(j, name):
+def expand_project(j, name, within_source=None):
     """Clicks the project's arrow the moment its row shows: the sections appear and nothing else
     happens (no dialog, no other project made current). After a stray action the arrow is
     clicked again so the journey goes on."""
     current = current_project(j)
-    j.click(j.find("push button", "Expand", within=j.find("list item", name)))
-    expanded = lambda: j.find_all("push button", "Collapse", within=j.find("list item", name))
+    row = lambda: tree_row(j, name, within_source)
+    j.click(j.find("push button", "Expand", within=row()))
+    expanded = lambda: j.find_all("push button", "Collapse", within=row())
     try:
         poll(expanded, 3, f"{name} to expand")
     except JourneyFailure as error:
@@ -40,20 +60,21 @@ def expand_project(j, name):
     no_dialog_opened(j)
     j.check(current_project(j) == current, f"the click on {name}'s arrow made {current_project(j)} current")
     if not expanded():
-        j.click(j.find("push button", "Expand", within=j.find("list item", name)))
+        j.click(j.find("push button", "Expand", within=row()))
         poll(expanded, what=f"{name} to expand")
 
 
-def section_row(j, project, section):
+def section_row(j, project, section, source=None):
     """The project's section row: the first with that name below the project's row."""
-    top = extents(j.find("list item", project)).y
-    return poll(lambda: next((r for r in j.find_all("list item", section) if extents(r).y > top), None),
-                what=f"{project}'s {section} section")
+    top = extents(tree_row(j, project, source)).y
+    row = poll(lambda: next((r for r in j.laid_out("list item", section) if extents(r).y > top), None),
+               what=f"{project}'s {section} section")
+    return j.scroll_into_view(row)
 
 
-def open_file(j, project, section, index=0):
+def open_file(j, project, section, index=0, source=None):
     """Selects the section and opens its index-th file with a click on its row; answers its name."""
-    j.click(section_row(j, project, section))
+    j.click(section_row(j, project, section, source))
     rows = poll(lambda: j.find_all("table row"), what=f"the files of {project}'s {section}")
     row = rows[index]
     j.click(row, at=(0.6, 0.5))
