@@ -33,9 +33,22 @@ def disconnect(j):
         j.find("push button", "Connect")
 
 
+def reveal_or_partly(j, role, name):
+    """Scrolls a control into view and clicks it. One that cannot be scrolled fully into view
+    fails the check and is clicked on its visible top, so the journey goes on."""
+    try:
+        acc = j.reveal(role, name)
+        j.click(acc)
+    except JourneyFailure as error:
+        j.check(False, str(error))
+        acc = j.laid_out(role, name)[0]
+        j.click(acc, at=(0.5, 0.15))
+    return acc
+
+
 def field_after_typing(j, name, text):
     """Selects the field's text, types `text` key by key and leaves with Tab; answers what it shows."""
-    field = j.press("text", name)
+    field = reveal_or_partly(j, "text", name)
     j.key("ctrl+a")
     j.type(text)
     j.key("Tab")

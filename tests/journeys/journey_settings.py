@@ -6,34 +6,28 @@ import re
 
 import pyatspi
 
-from common import connect_demo, field_after_typing, open_page
-from harness import extents, has_state, poll, text_of, value_of, walk
+from common import connect_demo, field_after_typing, open_page, reveal_or_partly
+from harness import extents, has_state, poll, role_name, text_of, value_of, walk
 
 
 def combo_text(combo):
-    """What a drop-down shows: its text, else its selected child's name."""
-    shown = text_of(combo)
-    if shown and shown != combo.name:
-        return shown
-    for child in walk(combo, only_showing=False):
-        if has_state(child, pyatspi.STATE_SELECTED) and child.name:
-            return child.name
-    return ""
+    """What a drop-down shows: the text of its display field."""
+    return next((text_of(child) for child in combo if role_name(child) == "text"), "")
 
 
-def scroll_to_end(j, over):
-    """Turns the wheel over `over` until the page stops moving."""
-    x, y = j.centre(over)
+def scroll_to_end(j):
+    """Turns the wheel over the page until it stops moving."""
+    frame = extents(j.window)
+    x, y = frame.x + frame.width * 2 // 3, frame.y + frame.height // 2
     last = [None]
 
     def settled():
-        j.screen.move(x, y)
         for _ in range(5):
             j.screen.click(x, y, button=5)
-        marker = [extents(a).y for a in j.find_all("push button")][-3:]
+        marker = [extents(a).y for a in j.laid_out(None, None)][-3:]
         done, last[0] = marker == last[0], marker
         return done
-    poll(settled, 20, "the page to reach its end", interval=0.2)
+    poll(settled, 20, "the page to reach its end", interval=0.3)
 
 
 def run(j):
@@ -42,10 +36,10 @@ def run(j):
     open_page(j, "Device settings")
 
     with j.step("every drop-down shows the gauge's value on arrival"):
-        combos = poll(lambda: j.find_all("combo box"), what="the drop-downs")
+        combos = poll(lambda: j.laid_out("combo box", None), what="the drop-downs")
         j.wait_idle()
-        blank = [c.name for c in j.find_all("combo box") if not combo_text(c)]
-        j.expect(not blank, f"drop-downs shown blank: {blank}")
+        blank = [c.name for c in j.laid_out("combo box", None) if not combo_text(c)]
+        j.check(not blank, f"drop-downs shown blank: {blank}")
         j.expect(len(combos) >= 6, f"{len(combos)} drop-downs, six expected")
 
     with j.step("a check box"):
@@ -71,27 +65,27 @@ def run(j):
         j.key("Right")
         poll(lambda: value_of(slider) != before, what=f"{slider.name} to move")
 
-    with j.step("a millimetre field"):
-        mm = next(a for a in j.find_all("text") if re.search(r"\bmm\b|limit|thickness", a.name, re.I))
-        shown = field_after_typing(j, mm.name, "1.5")
-        j.expect(re.fullmatch(r"1\.50?", shown), f"{mm.name} shows {shown!r} after typing 1.5")
 
     with j.step("set the clock"):
-        j.press("push button", "Set PC time")
+        j.click(j.reveal("push button", "Set PC time"))
         j.find("label", re.compile(r"^Set to "), timeout=15)
 
     with j.step("reset with the typed serial number"):
-        scroll_to_end(j, j.window)
-        j.press("push button", "Show")
-        j.press("push button", "Reset settings")
+        reveal_or_partly(j, "push button", "Show")
+        reveal_or_partly(j, "push button", "Reset settings")
         dialog = j.find("dialog", "Reset device settings?")
         serial = re.search(r"serial number: (\w+)", " ".join(a.name for a in walk(dialog))).group(1)
         j.type(serial)
         j.press("push button", "Reset settings", within=dialog)
-        j.find(None, "Settings have been reset.", timeout=15)
+        j.reveal("label", "Settings have been reset.", timeout=15)
 
     with j.step("every card scrolls fully into view"):
-        scroll_to_end(j, j.window)
+        scroll_to_end(j)
         bottom = extents(j.window).y + extents(j.window).height
-        lowest = max(extents(a).y + extents(a).height for a in walk(j.window) if extents(a).height > 0)
-        j.expect(lowest <= bottom, f"the page ends {lowest - bottom} px below the window")
+        lowest = max(extents(a).y + extents(a).height for a in j.laid_out(None, None))
+        j.check(lowest <= bottom, f"the page ends {lowest - bottom} px below the window")
+
+    open_page(j, "Measurement parameters")
+    with j.step("a millimetre field (the measurement settings)"):
+        shown = field_after_typing(j, "Base thickness", "1.5")
+        j.check(re.fullmatch(r"1\.50?", shown), f"Base thickness shows {shown!r} after typing 1.5")

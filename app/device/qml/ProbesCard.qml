@@ -70,6 +70,7 @@ Rectangle {
             font.bold: true
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Text {

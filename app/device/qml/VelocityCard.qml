@@ -72,6 +72,7 @@ Rectangle {
             font.bold: true
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Flow {

@@ -221,6 +221,7 @@ Item {
                     font.bold: true
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
 
