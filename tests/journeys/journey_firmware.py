@@ -28,11 +28,11 @@ def write_image(folder, model, version):
 
 def updated_to(j, version):
     with j.step(f"the result card says updated to {version}"):
-        j.find("label", f"Firmware updated to {version}", timeout=60)
+        j.find("heading", f"Firmware updated to {version}", timeout=60)
     with j.step("the device details show firmware and protocol v2"):
-        j.press("push button", re.compile(r"^VG-\d+"))
-        j.find(None, re.compile(rf"\b{re.escape(version)}\b"))
-        j.find(None, re.compile(r"^Protocol\b.*\bv?2\b"))
+        j.press("push button", "Device details")
+        j.find("label", re.compile(rf"^Firmware: .*\b{re.escape(version)}\b"))
+        j.find("label", re.compile(r"^Protocol: .*\b2\b"))
         j.key("Escape")
 
 
