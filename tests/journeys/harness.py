@@ -215,6 +215,18 @@ class Screen:
             shifted = ch.isupper() or ch in "_:"
             self.key(("shift+" if shifted else "") + name)
 
+    def focus_window_of(self, pid):
+        """Gives the keyboard to the process's mapped top-level window, as a window manager does
+        (without one, keys go to the window under the pointer)."""
+        pid_atom = self.display.intern_atom("_NET_WM_PID")
+        for window in self.root.query_tree().children:
+            prop = window.get_full_property(pid_atom, X.AnyPropertyType)
+            if prop and prop.value[0] == pid and window.get_attributes().map_state == X.IsViewable:
+                window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
+                self.display.sync()
+                return True
+        return False
+
     def pixels(self, x, y, width, height):
         return self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
 
@@ -322,6 +334,7 @@ class Journey:
                            20, "velmora's window")
         poll(lambda: extents(self.window).width > 0 and any(True for _ in walk(self.window)),
              20, "the window's controls")
+        self.refocus()
         return self.window
 
     def start_helper(self, *argv, ready=None):
@@ -437,10 +450,13 @@ class Journey:
         poll(same, timeout, "the window to settle", interval=0.2)
 
     def focused(self):
-        for acc in walk(self.window):
+        """The control that holds the keyboard: the innermost focused object (the scopes that
+        contain it report the focus too)."""
+        found = None
+        for acc in walk(self.app):
             if has_state(acc, pyatspi.STATE_FOCUSED):
-                return acc
-        return None
+                found = acc
+        return found
 
     # Input
     def centre(self, acc):
@@ -474,9 +490,11 @@ class Journey:
         self.screen.type(text)
 
     def look(self, acc, tag=None):
-        """The control's pixels as drawn, with the pointer moved off the window first; with a
-        tag, also saved as NAME-TAG.png beside the output."""
-        self.screen.move(self.screen.size[0] - 1, self.screen.size[1] - 1)
+        """The control's pixels as drawn, with the pointer moved off the control first (to the
+        window's corner, which keeps the keyboard without a window manager); with a tag, also
+        saved as NAME-TAG.png beside the output."""
+        frame = extents(self.window)
+        self.screen.move(frame.x + 2, frame.y + frame.height - 2)
         ext = extents(acc)
         if tag:
             self.screen.screenshot(os.path.join(self.out_dir, f"{self.name}-{tag}.png"),
@@ -506,6 +524,12 @@ class Journey:
             self.click(accept)
             return False
         poll(accepted, what="the file dialog to accept the path", interval=0.5)
+        self.refocus()
+
+    def refocus(self):
+        """After a separate dialog window closes, gives the keyboard back to the main window as a
+        window manager would; which control then holds the focus is the program's choice."""
+        poll(lambda: self.screen.focus_window_of(self.process.pid), what="velmora's window to take the keyboard")
 
     def check(self, condition, message):
         """A check the journey can go on after: the failure is kept, with its evidence, and
