@@ -227,6 +227,15 @@ class Screen:
                 return True
         return False
 
+    def resize_window_of(self, pid, width, height):
+        for window in self.root.query_tree().children:
+            prop = window.get_full_property(self.display.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+            if prop and prop.value[0] == pid and window.get_attributes().map_state == X.IsViewable:
+                window.configure(width=width, height=height)
+                self.display.sync()
+                return True
+        return False
+
     def pixels(self, x, y, width, height):
         return self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
 
@@ -347,6 +356,11 @@ class Journey:
         if ready and not re.search(ready, line):
             raise JourneyFailure(f"{argv[0]} did not start: {line}")
         return process, line
+
+    def resize(self, width, height):
+        """Resizes the window as a person drags its edge; waits until the program follows."""
+        poll(lambda: self.screen.resize_window_of(self.process.pid, width, height), what="the window to resize")
+        poll(lambda: extents(self.window).width == width, what=f"the window to be {width} px wide")
 
     def close_app(self):
         """Ends velmora as the desktop does (SIGTERM) and waits for it."""

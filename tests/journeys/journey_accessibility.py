@@ -55,7 +55,8 @@ def run(j):
         report += offenders(j, "device details")
         j.key("Escape")
     open_page(j, "Storage")
-    expand_project(j, "Boiler 3")
+    with j.step("expand Boiler 3"):
+        expand_project(j, "Boiler 3")
     for section, index in (("Points", 1), ("A-scan", 0), ("B-scan", 0)):
         with j.step(f"storage: {section}"):
             open_file(j, "Boiler 3", section, index)
