@@ -293,6 +293,10 @@ class Journey:
         os.makedirs(self.workdir)
         self.screen = Screen()
         os.environ["DISPLAY"] = self.screen.name
+        # Starts the accessibility bus and its registry before the program looks for them.
+        poll(lambda: pyatspi.Registry.getDesktop(0) is not None, what="the accessibility registry")
+        self.log_path = os.path.join(out_dir, f"{name}-velmora.log")
+        open(self.log_path, "w").close()
         self.process = None
         self.app = None
         self.window = None
@@ -323,7 +327,7 @@ class Journey:
 
     def launch(self, *args, lang="en"):
         """Starts velmora with args and waits for its window in the accessibility tree."""
-        log = open(os.path.join(self.out_dir, f"{self.name}-velmora.log"), "a")
+        log = open(self.log_path, "a")
         self.process = subprocess.Popen([self.app_path, *args], env=self.env(lang),
                                         stdout=log, stderr=subprocess.STDOUT, cwd=self.workdir)
         pid = self.process.pid
@@ -331,7 +335,10 @@ class Journey:
         def find_app():
             if self.process.poll() is not None:
                 raise JourneyFailure(f"velmora ended with status {self.process.returncode}")
-            for app in children(pyatspi.Registry.getDesktop(0)):
+            # The client learns of new applications from events this loop does not run: ask again.
+            desktop = pyatspi.Registry.getDesktop(0)
+            desktop.clear_cache()
+            for app in children(desktop):
                 try:
                     if app.get_process_id() == pid:
                         return app

@@ -1,17 +1,36 @@
 # SPDX-License-Identifier: MIT
 """Runs one journey: `run.py NAME --app build/velmora --tools build --out DIR [-v]`.
 
-Started inside `dbus-run-session`, so the program and the journey share a private
-session bus and its accessibility bus. A failed step leaves NAME-fail.png and
-NAME-fail-tree.txt (the screen and the accessible tree) in DIR.
+It starts itself again inside `dbus-run-session` with a private runtime folder, so the
+program and the journey share a session bus and an accessibility bus of their own (the
+bus's socket lives in the runtime folder, so journeys run side by side). A failed step
+leaves NAME-fail.png and NAME-fail-tree.txt (the screen and the accessible tree) in DIR.
 """
 
 import argparse
 import importlib
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import traceback
+
+SESSION_MARK = "VELMORA_JOURNEY_SESSION"
+
+
+def in_private_session():
+    """Runs this script again under dbus-run-session with its own HOME and runtime folder."""
+    folder = tempfile.mkdtemp(prefix="journey-session-")
+    runtime = os.path.join(folder, "run")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=runtime, **{SESSION_MARK: "1"})
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    try:
+        return subprocess.run(["dbus-run-session", "--", sys.executable, *sys.argv], env=env).returncode
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -19,6 +38,8 @@ from harness import Journey  # noqa: E402
 
 
 def main():
+    if SESSION_MARK not in os.environ:
+        return in_private_session()
     parser = argparse.ArgumentParser()
     parser.add_argument("name")
     parser.add_argument("--app", required=True)
