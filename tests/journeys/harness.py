@@ -9,7 +9,6 @@ polls the window's state until it holds or the time limit passes.
 import os
 import re
 import shutil
-import signal
 import struct
 import subprocess
 import sys

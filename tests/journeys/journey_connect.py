@@ -1,8 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Connect the demo gauge from the connection menu, disconnect, and lose it to a pulled cable."""
 
-import re
-
 from common import choose_demo, connect_demo, disconnect
 
 

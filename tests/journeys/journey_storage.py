@@ -8,7 +8,7 @@ import re
 
 from common import answer_dialog, connect_demo, open_page, workbook_rows
 from harness import JourneyFailure, poll
-from storage_steps import expand_project, export_open_file, files_under, mark_two_peaks, open_file, save_project
+from storage_steps import PNG_SIGNATURE, expand_project, export_open_file, files_under, mark_two_peaks, open_file, save_project
 
 
 def run(j):
@@ -30,7 +30,7 @@ def run(j):
         open_file(j, "Boiler 3", "A-scan")
         distance = mark_two_peaks(j)
         j.expect(float(distance) > 0, f"the distance between the peaks reads {distance}")
-    export_open_file(j, "PNG", "ascan.png", lambda path: open(path, "rb").read(8) == b"\x89PNG\r\n\x1a\n")
+    export_open_file(j, "PNG", "ascan.png", lambda path: open(path, "rb").read(8) == PNG_SIGNATURE)
 
     with j.step("open a B-scan; zoom in and reset"):
         open_file(j, "Boiler 3", "B-scan")

@@ -5,7 +5,7 @@ import os
 import re
 
 from common import save_through_dialog
-from harness import JourneyFailure, extents, poll, vanished
+from harness import JourneyFailure, extents, poll
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
