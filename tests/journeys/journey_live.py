@@ -8,7 +8,7 @@ import re
 import pyatspi
 
 from common import connect_demo, field_after_typing, save_through_dialog, stored_setting, workbook_rows
-from harness import has_state, poll
+from harness import JourneyFailure, has_state, poll
 
 READINGS = re.compile(r"^Readings: (\d+)$")
 RECORD = re.compile(r"^(Record to XLSX|Stop and save \((\d+)\))$")
@@ -65,4 +65,10 @@ def run(j):
         j.check(re.fullmatch(r"10\.20?", shown), f"the min field shows {shown!r} after typing 10.2")
         stored = stored_setting(j, "vlm.settings")
         j.check(re.search(r'\\?"min\\?"\s*:\s*(10\.2|1020)\b', stored or ""),
-                 f"10.2 is not the stored minimum: {stored!r}")
+                f"10.2 is not the stored minimum: {stored!r}")
+    with j.step("a reading below the band says so in words, not only in colour"):
+        j.press("push button", "Start")
+        try:
+            j.find("label", re.compile(r"below tolerance"), timeout=15)
+        except JourneyFailure as error:
+            j.check(False, str(error))

@@ -17,6 +17,8 @@ import tempfile
 import time
 import traceback
 
+# The journeys' modules are imported from the source tree, which stays free of bytecode.
+sys.dont_write_bytecode = True
 SESSION_MARK = "VELMORA_JOURNEY_SESSION"
 
 
