@@ -8,7 +8,7 @@ import re
 import pyatspi
 
 from common import connect_demo, field_after_typing, save_through_dialog, stored_setting, workbook_rows
-from harness import JourneyFailure, has_state, poll
+from harness import JourneyFailure, extents, has_state, poll
 
 READINGS = re.compile(r"^Readings: (\d+)$")
 RECORD = re.compile(r"^(Record to XLSX|Stop and save \((\d+)\))$")
@@ -26,11 +26,14 @@ def run(j):
         disabled_look = j.look(record, "record-disabled")
 
     with j.step("Start: the reading and the statistics move"):
-        j.press("push button", "Start")
-        j.find("push button", "Stop")
+        start = j.press("push button", "Start")
+        where = (extents(start).x, extents(start).y)
+        stop = j.find("push button", "Stop")
         first = poll(lambda: readings(j) >= 2, 15, "two readings") and readings(j)
         poll(lambda: readings(j) > first, 10, "the readings count to move")
         j.find("label", re.compile(r"^Max: \d+\.\d\d$"))
+        j.check((extents(stop).x, extents(stop).y) == where,
+                f"Start/Stop moved from {where} to {(extents(stop).x, extents(stop).y)} under the pointer")
 
     with j.step("while listening, Record (enabled) looks different from before Start"):
         enabled_look = j.look(record, "record-enabled")
