@@ -8,7 +8,8 @@ import re
 
 from common import answer_dialog, connect_demo, open_page, workbook_rows
 from harness import JourneyFailure, poll
-from storage_steps import PNG_SIGNATURE, expand_project, export_open_file, files_under, mark_two_peaks, open_file, save_project
+from storage_steps import (PNG_SIGNATURE, expand_project, export_open_file, files_under, mark_two_peaks, open_file,
+                           save_project, settled_files)
 
 
 def run(j):
@@ -48,7 +49,7 @@ def run(j):
 
     with j.step("save a project to the folder"):
         save_project(j, "Hull 2024")
-        copied = poll(lambda: files_under(folder), 15, "the project's files in the folder")
+        copied = settled_files(j, folder)
     with j.step("saving it again asks before replacing, or keeps the first copy"):
         stamps = {path: os.stat(path).st_mtime_ns for path in copied}
         save_project(j, "Hull 2024")
@@ -58,6 +59,7 @@ def run(j):
         except JourneyFailure:
             asked = None
         j.wait_idle()
+        settled_files(j, folder)
         replaced = [p for p, t in stamps.items() if os.stat(p).st_mtime_ns != t]
         j.check(asked or not replaced, f"the second save replaced {len(replaced)} files without asking")
 

@@ -29,7 +29,19 @@ def tree_row(j, name, below=None):
 
 
 def files_under(folder):
-    return [os.path.join(d, f) for d, _, names in os.walk(folder) for f in names]
+    """The files written whole under the folder (a write in progress is a hidden temporary file)."""
+    return sorted(os.path.join(d, f) for d, _, names in os.walk(folder) for f in names if not f.startswith("."))
+
+
+def settled_files(j, folder):
+    """The folder's files once a copy into it has finished (two listings a moment apart agree)."""
+    last = [None]
+
+    def settled():
+        now = files_under(folder)
+        done, last[0] = bool(now) and now == last[0], now
+        return now if done else None
+    return poll(settled, 20, "the copy into the folder to finish", interval=0.5)
 
 
 def save_project(j, project):

@@ -66,6 +66,7 @@ Rectangle {
                 // Contact and the tolerance mark are also shown as colour; this is their text.
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: !Connection.listening
             }
         }
     }
