@@ -293,7 +293,11 @@ class Journey:
         self.screen = Screen()
         os.environ["DISPLAY"] = self.screen.name
         # Starts the accessibility bus and its registry before the program looks for them.
-        poll(lambda: pyatspi.Registry.getDesktop(0) is not None, what="the accessibility registry")
+        try:
+            poll(lambda: pyatspi.Registry.getDesktop(0) is not None, what="the accessibility registry")
+        except JourneyFailure:
+            self.screen.close()
+            raise
         self.log_path = os.path.join(out_dir, f"{name}-velmora.log")
         open(self.log_path, "w").close()
         self.process = None
