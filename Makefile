@@ -27,8 +27,9 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
 
+# The user journeys (label journeys) drive the window, not memory-sensitive code, and run in make test.
 test-sanitize: build-sanitize
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS) -LE journeys
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done

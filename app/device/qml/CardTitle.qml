@@ -29,5 +29,6 @@ Item {
         font.bold: true
         wrapMode: Text.Wrap
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 }

@@ -79,6 +79,8 @@ Rectangle {
             color: GaugeClock.error !== "" ? Theme.danger : Theme.ok
             font.pixelSize: 13
             wrapMode: Text.Wrap
+            Accessible.role: GaugeClock.error !== "" ? Accessible.AlertMessage : Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

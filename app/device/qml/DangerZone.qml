@@ -149,6 +149,8 @@ Rectangle {
                 color: Theme.ok
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "dangerError"

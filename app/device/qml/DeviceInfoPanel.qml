@@ -77,6 +77,10 @@ Rectangle {
                     color: isValue ? Theme.text : Theme.textMuted
                     font.pixelSize: 13
                     wrapMode: isValue ? Text.Wrap : Text.NoWrap
+                    // A screen reader hears each row once, as "label: value".
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: isValue ? DeviceSummary.rows[(index - 1) / 2].label + ": " + modelData : modelData
+                    Accessible.ignored: !isValue
                 }
             }
         }

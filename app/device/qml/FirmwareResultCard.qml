@@ -39,6 +39,8 @@ Rectangle {
             color: Theme.text
             font.pixelSize: 14
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         AppButton {

@@ -63,6 +63,10 @@ Rectangle {
                 color: Theme.text
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
+                // Contact and the tolerance mark are also shown as colour; this is their text.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !Connection.listening
             }
         }
     }

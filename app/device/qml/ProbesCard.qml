@@ -70,6 +70,7 @@ Rectangle {
             font.bold: true
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Text {
@@ -160,6 +161,8 @@ Rectangle {
                             color: Theme.text
                             font.pixelSize: 14
                             wrapMode: Text.Wrap
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text + ", " + card.probeNote(probeRow.modelData)
                         }
                         Text {
                             Layout.fillWidth: true

@@ -87,6 +87,8 @@ Rectangle {
                         color: Theme.text
                         font.pixelSize: 15
                         font.bold: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
 
                     Text {

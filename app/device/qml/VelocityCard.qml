@@ -72,6 +72,7 @@ Rectangle {
             font.bold: true
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Flow {
@@ -83,6 +84,8 @@ Rectangle {
 
                 objectName: "currentVelocity"
                 text: card.current ? SpeedText.velocity(card.current.v) : "—"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.text
                 font.pixelSize: 24
                 font.bold: true
@@ -95,6 +98,8 @@ Rectangle {
                 visible: !!card.current
                 text: card.currentItem ? card.currentItem.name + " · " + SpeedText.category(card.currentItem.cat)
                                        : I18n.t("speed.manual")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.textMuted
                 font.pixelSize: 14
                 wrapMode: Text.Wrap

@@ -73,6 +73,7 @@ Popup {
             font.bold: true
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Text {

@@ -59,8 +59,7 @@ Rectangle {
             objectName: "closeButton"
             iconName: "close"
             iconColor: Theme.danger
-            title: "×"
-            text: "×"
+            title: I18n.t("common.close")
             onClicked: Connection.clearError()
         }
     }

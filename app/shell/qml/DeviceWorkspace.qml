@@ -135,7 +135,8 @@ Item {
                             padding: 10
                             leftPadding: 12
                             Accessible.role: Accessible.PageTab
-                            Accessible.checked: selected
+                            Accessible.selectable: true
+                            Accessible.selected: selected
                             ToolTip.text: text
                             ToolTip.visible: hovered
                             ToolTip.delay: 800
@@ -227,6 +228,7 @@ Item {
                     font.bold: true
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
 

@@ -123,6 +123,7 @@ Item {
                     font.bold: true
                     color: Theme.text
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
 
                 Text {
@@ -133,6 +134,8 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
 
                 ListView {

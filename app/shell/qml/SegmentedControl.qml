@@ -64,6 +64,8 @@ Rectangle {
                 Accessible.name: text
                 Accessible.checkable: true
                 Accessible.checked: selected
+                Accessible.selectable: true
+                Accessible.selected: selected
 
                 ToolTip.text: text
                 ToolTip.visible: group.iconsOnly && (hovered || visualFocus)

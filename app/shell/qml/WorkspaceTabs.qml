@@ -44,7 +44,8 @@ Rectangle {
                 text: I18n.t(modelData.key)
                 checkable: false
                 Accessible.role: Accessible.PageTab
-                Accessible.checked: current
+                Accessible.selectable: true
+                Accessible.selected: current
                 onClicked: UiState.workspace = modelData.id
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

@@ -142,6 +142,8 @@ ColumnLayout {
                 font.pixelSize: 13
                 font.bold: true
                 color: Theme.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: I18n.t("ascan.distance") + ": " + text
             }
         }
     }

@@ -23,6 +23,9 @@ FileCard {
             width: parent.width
             dark: Theme.dark
             touch: LayoutState.touch
+            Accessible.role: Accessible.Chart
+            Accessible.name: I18n.t("chart.name")
+            Accessible.description: hint
         }
     }
 

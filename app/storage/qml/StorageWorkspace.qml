@@ -163,6 +163,7 @@ Item {
                     font.pixelSize: 22
                     font.bold: true
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     width: parent.width
@@ -254,6 +255,7 @@ Item {
                     font.bold: true
                     elide: Text.ElideRight
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 FileList {
                     Layout.fillWidth: true

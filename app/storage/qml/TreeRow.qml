@@ -88,6 +88,7 @@ Rectangle {
             iconName: "chevron-right"
             iconSize: 14
             iconColor: Theme.textMuted
+            title: row.expandable ? I18n.t(row.expanded ? "storage.collapse" : "storage.expand") : ""
             rotation: row.expanded ? 90 : 0
             Accessible.role: Accessible.Button
             Accessible.checkable: true

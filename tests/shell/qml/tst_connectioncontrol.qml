@@ -148,7 +148,7 @@ Item {
             verify(data.text.indexOf("{") < 0);
             compare(findChild(banner, "retryButton").visible, data.retry);
             compare(findChild(banner, "retryButton").text, I18n.t("conn.retry"));
-            compare(findChild(banner, "closeButton").Accessible.name, "×");
+            compare(findChild(banner, "closeButton").Accessible.name, I18n.t("common.close"));
             banner.error = undefined;
             verify(!banner.visible);
             compare(banner.height, 0);
