@@ -128,6 +128,14 @@ def value_of(acc):
     return interface(acc, lambda a: a.queryValue()).currentValue
 
 
+def look_difference(look, other):
+    """The largest difference of one colour channel between two looks of a control (0-255). The
+    same look drawn at another sub-pixel offset differs by a level or two where text is smoothed."""
+    if len(look) != len(other):
+        return 255
+    return max(abs(a - b) for a, b in zip(look, other))
+
+
 def _matches(acc, role, name):
     if role is not None and role_name(acc) != role:
         return False

@@ -8,10 +8,12 @@ import re
 import pyatspi
 
 from common import connect_demo, field_after_typing, save_through_dialog, stored_setting, workbook_rows
-from harness import JourneyFailure, extents, has_state, poll
+from harness import JourneyFailure, extents, has_state, look_difference, poll
 
 READINGS = re.compile(r"^Readings: (\d+)$")
 RECORD = re.compile(r"^(Record to XLSX|Stop and save \((\d+)\))$")
+# Looks closer than this (in colour levels) are the same look; enabled and disabled differ by far more.
+SAME_LOOK = 8
 
 
 def readings(j):
@@ -37,7 +39,7 @@ def run(j):
 
     with j.step("while listening, Record (enabled) looks different from before Start"):
         enabled_look = j.look(record, "record-enabled")
-        j.expect(enabled_look != disabled_look, "Record looks the same enabled and disabled")
+        j.expect(look_difference(enabled_look, disabled_look) > SAME_LOOK, "Record looks the same enabled and disabled")
 
     with j.step("record a few readings"):
         j.press("push button", "Record to XLSX")
@@ -58,8 +60,8 @@ def run(j):
     # Qt 6.4 does not expose a Quick control's disabled state, so the look is compared
     # with the same state before Start.
     with j.step("after Stop, Record (disabled again) looks as it did before Start"):
-        look = j.look(record, "record-after-stop")
-        j.check(look == disabled_look, "Record looks enabled while it is disabled")
+        apart = look_difference(j.look(record, "record-after-stop"), disabled_look)
+        j.check(apart <= SAME_LOOK, f"Record looks enabled while it is disabled ({apart} levels from its disabled look)")
 
     with j.step("tolerance typed as a person types it"):
         box = j.press("check box", "Tolerance")

@@ -9,7 +9,7 @@ import re
 from common import answer_dialog, connect_demo, open_page, workbook_rows
 from harness import JourneyFailure, poll
 from storage_steps import (PNG_SIGNATURE, expand_project, export_open_file, files_under, mark_two_peaks, open_file,
-                           save_project, settled_files)
+                           open_folder_button, save_project, settled_files)
 
 
 def run(j):
@@ -43,7 +43,7 @@ def run(j):
     folder = os.path.join(j.home, "pc")
     os.makedirs(folder)
     with j.step("open a folder as a storage source"):
-        j.click(j.reveal("push button", "Open folder"))
+        j.click(open_folder_button(j))
         j.choose_in_file_dialog(j.find("dialog", None), folder)
         j.reveal("list item", "pc")
 

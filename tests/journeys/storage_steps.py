@@ -5,7 +5,7 @@ import os
 import re
 
 from common import save_through_dialog
-from harness import JourneyFailure, extents, poll
+from harness import JourneyFailure, extents, poll, role_name
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -26,6 +26,15 @@ def tree_row(j, name, below=None):
     row = poll(lambda: next((r for r in j.laid_out("list item", name) if extents(r).y > top), None),
                what=f"the row {name}" + (f" under {below}" if below else ""))
     return j.scroll_into_view(row)
+
+
+def open_folder_button(j):
+    """The storage tree's Open folder; a save's status line has its own, which opens where a
+    file went."""
+    button = poll(lambda: next((b for b in j.laid_out("push button", "Open folder")
+                                if role_name(b.parent) != "status bar"), None),
+                  what="the storage tree's Open folder")
+    return j.scroll_into_view(button)
 
 
 def files_under(folder):

@@ -62,6 +62,8 @@ Rectangle {
         Text {
             objectName: "fileName"
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: Firmware.hasFile
             text: Firmware.fileText
             color: Theme.text
@@ -72,6 +74,8 @@ Rectangle {
         Text {
             objectName: "fileError"
             Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: text !== ""
             text: Firmware.fileError
             color: Theme.danger

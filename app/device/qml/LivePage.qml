@@ -29,11 +29,12 @@ ColumnLayout {
         live: page.live
     }
 
-    // A v2 gauge reports its parameters while listening: their row keeps its room
+    // A v2 gauge reports its parameters while listening: their row keeps a line's room
     // before that, so that the controls under it stay in place when listening starts.
+    // The row itself stays hidden until then: empty chips would still be read out.
     Item {
         Layout.fillWidth: true
-        implicitHeight: paramsRow.implicitHeight
+        implicitHeight: paramsRow.visible ? paramsRow.implicitHeight : paramsRow.lineHeight
         visible: page.v2 || !!page.live.params
 
         LiveParamsRow {
@@ -41,8 +42,7 @@ ColumnLayout {
 
             width: parent.width
             params: page.live.params
-            opacity: params ? 1 : 0
-            enabled: !!params
+            visible: !!params
         }
     }
 

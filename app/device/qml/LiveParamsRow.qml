@@ -14,6 +14,8 @@ Flow {
     readonly property var caps: Connection.info ? Connection.info.caps : []
     readonly property bool canProbe: caps.indexOf("probe") >= 0
     readonly property bool canSpeed: caps.indexOf("speed") >= 0
+    // The height of one line of chips and buttons.
+    readonly property real lineHeight: velocityButton.implicitHeight
 
     // The template's name from the gauge's list, else the program's own.
     function probeName(type) {

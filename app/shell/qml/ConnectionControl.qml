@@ -60,6 +60,7 @@ Item {
         property var candidate
         property string iconName
 
+        objectName: "entry-" + candidate.id
         Layout.fillWidth: true
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
@@ -68,6 +69,9 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: candidate.detail ? candidate.label + ", " + candidate.detail : candidate.label
         onClicked: ConnectionMenu.connectTo(candidate.id)
+        // Enter activates a focused entry as Space does.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
 
         contentItem: RowLayout {
             spacing: 8

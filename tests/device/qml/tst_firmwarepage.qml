@@ -61,6 +61,7 @@ Item {
             const error = findChild(page, "fileError")
             verify(error.visible)
             compare(error.text, I18n.t("fw.err.notFwud"))
+            compare(error.Accessible.name, error.text)
             verify(!findChild(page, "fileName").visible)
             const install = findChild(page, "installFile")
             verify(!install.enabled)
@@ -72,7 +73,11 @@ Item {
         function test_progressThenResult() {
             const page = make()
             Firmware.chooseFile(firmwareFiles.image)
-            verify(findChild(page, "fileName").text.startsWith("9.9.9.fwud · "))
+            const fileName = findChild(page, "fileName")
+            verify(fileName.text.startsWith("9.9.9.fwud · "))
+            // A screen reader (and the journeys) reads the chosen file too.
+            compare(fileName.Accessible.role, Accessible.StaticText)
+            compare(fileName.Accessible.name, fileName.text)
             mouseClick(findChild(page, "installFile"))
             tryVerify(() => !!Dialogs.current)
             compare(Dialogs.current.title, I18n.t("fw.confirmTitle"))

@@ -82,9 +82,12 @@ Item {
         }
 
         // The parameters' row keeps its room before the first reading: Start stays under the pointer.
+        // Until then its empty chips are hidden, not merely transparent, so nobody reads them out.
         function test_controlsStayInPlaceWhenListeningStarts() {
             const page = makePage()
             const start = findChild(page, "listenButton")
+            verify(!findChild(page, "velocityButton").visible)
+            verify(!findChild(page, "mode").visible)
             waitForRendering(page)
             const before = start.mapToItem(page, 0, 0)
             listen(page)
