@@ -1,6 +1,8 @@
 #include "savefiles.h"
 
 #include "hostcommands.h"
+#include "hosterror.h"
+#include "localization.h"
 
 QCoro::Task<std::optional<QString>> saveBytes(HostCommands &commands, QString suggestedName, QByteArray bytes)
 {
@@ -14,7 +16,13 @@ QCoro::Task<std::optional<QString>> saveBytes(HostCommands &commands, QString su
 QCoro::Task<> showFolder(HostCommands &commands, QString folder)
 {
     const QVariantMap args{{QStringLiteral("dir"), folder}};
-    co_await commands.invoke(QStringLiteral("folder_show"), args);
+    try {
+        co_await commands.invoke(QStringLiteral("folder_show"), args);
+    } catch (const HostError &failure) {
+        // The desktop's opener may be missing or refuse: say which folder it was.
+        throw AppError(translate(QStringLiteral("storage.showFolderFailed"),
+                                 {{QStringLiteral("folder"), folder}, {QStringLiteral("reason"), failure.message()}}));
+    }
 }
 
 ExportFolder::ExportFolder(HostCommands &commands, QString path)

@@ -5,7 +5,7 @@ import os
 import re
 
 from common import save_through_dialog
-from harness import JourneyFailure, extents, poll, role_name
+from harness import JourneyFailure, extents, poll
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -29,10 +29,8 @@ def tree_row(j, name, below=None):
 
 
 def open_folder_button(j):
-    """The storage tree's Open folder; a save's status line has its own, which opens where a
-    file went."""
-    button = poll(lambda: next((b for b in j.laid_out("push button", "Open folder")
-                                if role_name(b.parent) != "status bar"), None),
+    """The storage tree's Open folder (a save's status line offers Show folder)."""
+    button = poll(lambda: next(iter(j.laid_out("push button", "Open folder")), None),
                   what="the storage tree's Open folder")
     return j.scroll_into_view(button)
 

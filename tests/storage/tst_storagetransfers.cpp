@@ -474,6 +474,24 @@ private slots:
         QCOMPARE(rig.store.noticeFolder(), QString());
     }
 
+    // A desktop without a file manager: the error line names the folder, the notice stays.
+    void aFolderThatCannotBeShownIsSaid()
+    {
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/Line 7/0001.csv"), StorageRig::points(2));
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("Line 7"), QStringLiteral("metr")}));
+        const QString out = rig.host.path(QStringLiteral("out"));
+        QDir().mkpath(out);
+        rig.host.dialogs().scriptSaveFile(out + QStringLiteral("/0001.csv"));
+        rig.clock.run(rig.transfers().saveToPc(QStringLiteral("0001.csv")));
+
+        rig.host.failLaunches(QStringLiteral("execv: No such file or directory"));
+        rig.clock.run(rig.transfers().showNoticeFolder());
+        QCOMPARE(rig.error(), QStringLiteral("Could not open the folder %1: execv: No such file or directory").arg(out));
+        QCOMPARE(rig.store.noticeFolder(), out);
+    }
+
     void exportMenuRunsBothModes_data()
     {
         QTest::addColumn<int>("count");

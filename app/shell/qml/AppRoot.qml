@@ -26,7 +26,7 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 8
             text: Live.savedFile !== "" ? I18n.t("live.savedTo", { path: Live.savedFile }) : ""
-            actionText: I18n.t("storage.openFolder")
+            actionText: I18n.t("storage.showFolder")
             onClosed: Live.clearSavedFile()
             onAction: Live.showSavedFolderQml()
         }

@@ -64,7 +64,7 @@ Item {
             objectName: "noticeLine"
             Layout.fillWidth: true
             text: Storage.notice || ""
-            actionText: Storage.noticeFolder !== "" ? I18n.t("storage.openFolder") : ""
+            actionText: Storage.noticeFolder !== "" ? I18n.t("storage.showFolder") : ""
             onClosed: Storage.clearNotice()
             onAction: Storage.showNoticeFolderQml()
         }

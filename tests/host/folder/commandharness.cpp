@@ -15,7 +15,11 @@ CommandHarness::CommandHarness(const QString &rootsFile)
     , m_state(m_rootsFile)
 {
     installFolderCommands(m_commands, m_state, m_dialogs);
-    installExportCommands(m_commands, m_state, m_dialogs, [this](const QString &url) { m_launched.append(url); });
+    installExportCommands(m_commands, m_state, m_dialogs, [this](const QString &url) {
+        if (!m_launchFailure.isEmpty())
+            throw HostError(m_launchFailure);
+        m_launched.append(url);
+    });
 }
 
 QVariant CommandHarness::call(const QString &name, const QVariantMap &args)

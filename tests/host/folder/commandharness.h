@@ -32,6 +32,8 @@ public:
     ScriptedDialogs &dialogs() { return m_dialogs; }
     // The addresses folder_show handed to the desktop, in order.
     QStringList launched() const { return m_launched; }
+    // folder_show fails with this text from now on, as a desktop without an opener does.
+    void failLaunches(const QString &reason) { m_launchFailure = reason; }
     FolderState &state() { return m_state; }
     HostCommands &commands() { return m_commands; }
 
@@ -42,4 +44,5 @@ private:
     FolderState m_state;
     HostCommands m_commands;
     QStringList m_launched;
+    QString m_launchFailure;
 };

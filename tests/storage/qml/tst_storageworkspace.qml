@@ -100,7 +100,7 @@ Item {
             tryVerify(() => notice.visible)
             verify(findChild(notice, "lineText").text.endsWith(" → " + fixture.path("out/Line 7.xlsx")))
             const open = findChild(notice, "actionButton")
-            compare(open.text, "Open folder")
+            compare(open.text, "Show folder")
             const before = fixture.launched().length
             mouseClick(Fixtures.settle(this, open))
             tryVerify(() => fixture.launched().length === before + 1)
