@@ -19,6 +19,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 2
 
+        // Elided from the left like the file table's names, so the distinguishing end stays.
         Text {
             objectName: "fileName"
             Layout.fillWidth: true
@@ -26,7 +27,7 @@ RowLayout {
             color: Theme.text
             font.pixelSize: 20
             font.bold: true
-            elide: Text.ElideMiddle
+            elide: Text.ElideLeft
             Accessible.role: Accessible.Heading
             Accessible.name: text
             ToolTip.visible: nameHover.hovered
