@@ -126,6 +126,9 @@ private slots:
     // plugin, so a view that needs a module the installation lacks fails here.
     void everyViewLoadsInARealWindow()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("Loading every view under AddressSanitizer outlasts the test's time; the normal suite runs it");
+#endif
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             QSKIP("Xvfb is not installed");
         const XServer server;

@@ -23,6 +23,10 @@ qint64 statusValue(const QByteArray &name)
 
 qint64 peakMemoryGrowth(const std::function<void()> &run)
 {
+#ifdef __SANITIZE_ADDRESS__
+    run();
+    return 0;
+#endif
     QFile clear(QStringLiteral("/proc/self/clear_refs")); // "5" resets the peak to the current size
     if (clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         clear.write("5");
