@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Velmora: build, run, test and benchmark. Every target installs what it needs first.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Redraw of a long points series: the whole file, and once more after zooming in.
 #include "benchsupport.h"
 #include "chart.h"

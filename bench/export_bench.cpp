@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-cli storage export as a user runs it: one workbook of points files from
 // a folder in the gauge's layout, of 1 and 10 files of 100,000 records and of 100
 // files of 10,000. Reports the peak resident memory of the whole process (target:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live pipeline offscreen: v2 events from a scripted gauge through the real
 // V2Link and V2Client into the ConnectionManager's LiveState, and the live chart
 // redrawn into an image. On screen the chart item repaints at most once a frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-cli parse as a user runs it: a 200 MB points file printed to /dev/null,
 // as text and as JSON. Reports the rate and the peak resident memory against the
 // file's size (targets: at least 50 MB/s, at most 3 times the file).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial service through a pseudo-terminal, with the event loop delivering to the
 // channel's handler as in the program: throughput, receive latency, close time.
 #include "benchsupport.h"

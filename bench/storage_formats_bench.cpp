@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measurement file formats: the points parser's rate, counting records on raw
 // bytes, and deleting one record from a 10 MB points file.
 #include "benchsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder source over the host's folder commands: listing a points section of
 // 500 files totalling 50 MB (every file is read to count its records).
 #include "benchsupport.h"

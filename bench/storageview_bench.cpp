@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a 100,000-record points file from a folder source: its bytes read alone,
 // then the whole open as the program does it (read, parse, statistics, the chart
 // and the record table's first screen) up to an offscreen frame of the view; and,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Protocol v2: the receive path's parse rate, the client's added round-trip time
 // on a real pseudo-terminal through the host's serial commands, and live events
 // through the client.

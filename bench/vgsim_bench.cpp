@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual gauge over a real pseudo-terminal and the host's serial commands:
 // a live stream at 1000 readings/s, a 1 MB file read in chunks of 4096 bytes
 // against the same bytes copied through the line raw, and a 512 KiB firmware

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // buildXlsx of one 100,000-record points sheet, against libxlsxwriter writing the
 // same cells with the same formats, plus buildXlsx's allocation high-water.
 // BM_VersusLibxlsxwriter runs both in each iteration and reports cpuRatio (our

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings are errors in the project's own code.
 function(velmora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)

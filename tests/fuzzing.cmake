@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fuzz entries. Each entry point is a LLVMFuzzerTestOneInput in tests/<area>/fuzz;
 # every build links it with a plain main (tests/link/fuzz/fuzzreplay.cpp) into
 # fuzz_<name>_replay, a CTest test that replays its seed corpus in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "apperror.h"
 
 AppError::AppError(QString message)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "roundedint.h"
 
 #include <cmath>

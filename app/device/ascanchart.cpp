@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascanchart.h"
 
 #include "ascan.h"

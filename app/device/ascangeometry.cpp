@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascangeometry.h"
 
 #include "ascan.h"

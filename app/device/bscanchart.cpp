@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bscanchart.h"
 
 #include "axisticks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "charttheme.h"
 
 #include "palette.h"

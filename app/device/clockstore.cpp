@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clockstore.h"
 
 #include "apperror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dangerzonestore.h"
 
 #include "connectionmanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicesummary.h"
 
 #include "connectionmanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filechart.h"
 
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmwareserver.h"
 
 #include "fwservererror.h"

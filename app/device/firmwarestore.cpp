@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmwarestore.h"
 
 #include "connectionmanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fwservererror.h"
 
 #include "localization.h"

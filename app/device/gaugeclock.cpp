@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gaugeclock.h"
 
 #include "clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halfwavemarks.h"
 
 #include "format.h"

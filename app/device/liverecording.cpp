@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "liverecording.h"
 
 #include "exportsheets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "livestore.h"
 
 #include "apperror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "makefilechart.h"
 
 #include "apperror.h"

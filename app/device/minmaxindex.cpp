@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "minmaxindex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "paramsstore.h"
 
 #include "connectionmanager.h"

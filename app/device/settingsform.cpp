@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settingsform.h"
 
 #include "format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "valuetooltip.h"
 
 #include "format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "zoommodel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bleprofile.h"
 
 const QList<BleProfile> &bleProfiles()

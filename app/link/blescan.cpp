@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "blescan.h"
 
 #include "apperror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmwareupdate.h"
 
 #include "apperror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostserialtransport.h"
 
 #include "eventchannel.h"

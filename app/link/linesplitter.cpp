@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linesplitter.h"
 
 QStringList LineSplitter::push(QByteArrayView bytes)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linkerrors.h"
 
 #include "portreader.h"

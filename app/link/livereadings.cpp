@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "livereadings.h"
 
 bool LiveReadings::handle(const LiveEvent &event, qint64 now)

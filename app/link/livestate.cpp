@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "livestate.h"
 
 QVariant LiveState::valueValue() const

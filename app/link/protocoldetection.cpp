@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocoldetection.h"
 
 #include "cliv1client.h"

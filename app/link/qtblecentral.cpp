@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qtblecentral.h"
 
 #include "completion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runningstats.h"
 
 #include <algorithm>

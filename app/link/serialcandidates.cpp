@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serialcandidates.h"
 
 #include "gaugerecognition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transport.h"
 
 QString transportKindName(TransportKind kind)

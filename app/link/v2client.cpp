@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "v2client.h"
 
 #include "crc32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backstack.h"
 
 #include "layoutstate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "connectionmenu.h"
 
 #include "apperror.h"

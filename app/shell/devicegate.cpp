@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicegate.h"
 
 #include "connectionmanager.h"

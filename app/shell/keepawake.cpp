@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keepawake.h"
 
 #include "localization.h"

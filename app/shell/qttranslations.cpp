@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qttranslations.h"
 
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storedsettings.h"
 
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "systemcolorscheme.h"
 
 #include <QDBusConnection>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "uistate.h"
 
 UiState::UiState(QObject *parent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascan.h"
 
 #include "formaterrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascaninfo.h"
 
 #include "formaterrors.h"

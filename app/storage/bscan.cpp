@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bscan.h"
 
 #include "formatbytes.h"

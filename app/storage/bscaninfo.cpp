@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bscaninfo.h"
 
 #include "fileviewtexts.h"

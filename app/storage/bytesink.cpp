@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bytesink.h"
 
 #include "numbertext.h"

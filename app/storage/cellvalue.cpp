@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cellvalue.h"
 
 #include "numbertext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "columnwidths.h"
 
 #include "roundedint.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "csvwriter.h"
 
 QByteArray encodeCsv(const QList<CellRow> &rows)

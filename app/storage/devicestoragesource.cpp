@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicestoragesource.h"
 
 #include "linkerrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filecells.h"
 
 #include "filesort.h"

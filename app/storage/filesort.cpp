@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filesort.h"
 
 #include "localization.h"

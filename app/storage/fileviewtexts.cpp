@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fileviewtexts.h"
 
 #include "format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "folderstoragesource.h"
 
 #include "pointsfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Byte-level helpers of the text file parsers. Every field format is plain ASCII,

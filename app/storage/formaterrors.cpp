@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formaterrors.h"
 
 QString FormatError::name() const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostfolderfs.h"
 
 #include "hostcommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "measurementtables.h"
 
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parsewarning.h"
 
 #include "localization.h"

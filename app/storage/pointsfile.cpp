@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pointsfile.h"
 
 #include "formatbytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pointstable.h"
 
 #include "format.h"

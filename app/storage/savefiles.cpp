@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "savefiles.h"
 
 #include "hostcommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scaninfo.h"
 
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagebrowser.h"
 
 const StorageBrowser::SourceRecord *StorageBrowser::sourceRecord(const QString &id) const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagecolumns.h"
 
 #include "roundedint.h"

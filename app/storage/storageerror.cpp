@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storageerror.h"
 
 #include "localization.h"

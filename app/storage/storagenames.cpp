@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagenames.h"
 
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagestore.h"
 
 #include "connectionmanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagetransfers.h"
 
 #include "exportsheets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xlsxbook.h"
 
 #include "apperror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Handles of the phone-side plugins. The desktop has none: the bridge commands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "exportcommands.h"
 
 #include "folderstate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "foldercommands.h"
 
 #include "folderstate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "folderstate.h"
 
 #include "hosterror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "oserror.h"
 
 #include "hosterror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pathresolver.h"
 
 #include "hosterror.h"

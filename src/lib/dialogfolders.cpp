@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogfolders.h"
 
 #include "keyvaluestore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosterror.h"
 
 QString HostError::name() const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "openlink.h"
 
 #include "hostcommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portdescription.h"
 
 #include <QSerialPortInfo>

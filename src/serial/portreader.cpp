@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portreader.h"
 
 #include "eventchannel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serialcommands.h"
 
 #include "hostcommands.h"

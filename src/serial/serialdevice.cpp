@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serialdevice.h"
 
 #include "hosterror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bluetoothstartup.h"
 
 #include <QBluetoothLocalDevice>

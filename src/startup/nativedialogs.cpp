@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nativedialogs.h"
 
 #include <QApplication>

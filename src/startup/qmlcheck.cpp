@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qmlcheck.h"
 
 #include <QCoreApplication>

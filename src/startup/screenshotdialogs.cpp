@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screenshotdialogs.h"
 
 ScreenshotDialogs::ScreenshotDialogs(QString folder)

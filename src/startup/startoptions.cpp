@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "startoptions.h"
 
 #include "filechartitem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "asyncqueue.h"
 #include "awaittask.h"
 #include "detachedtask.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascan.h"
 #include "ascangeometry.h"
 #include "halfwavemarks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ascan.h"
 #include "ascanchart.h"
 #include "axisticks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device badge's and details panel's texts: the rules over hand-made records,
 // and the summary following a virtual gauge's connection, in virtual time.
 #include "gaugeconnection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt Quick Tests of the device views (qml/tst_*.qml) over the shell's real stores.
 #include "clock.h"
 #include "demogauge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmwaremanifest.h"
 #include "fwservererror.h"
 

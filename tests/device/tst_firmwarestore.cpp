@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The firmware page's store: chosen files against the virtual gauge in virtual time,
 // and installs from the local firmware server on loopback.
 #include "awaittask.h"

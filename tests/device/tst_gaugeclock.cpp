@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting the gauge's clock to the PC's against the in-process virtual gauge, in virtual time.
 #include "apperror.h"
 #include "gaugeclock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording's workbook read back by an independent spreadsheet reader.
 #include "liverecording.h"
 #include "localization.h"

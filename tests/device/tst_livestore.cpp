@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live page's store against the in-process virtual gauge, with the real
 // export commands and scripted save dialogs, in virtual time.
 #include "commandharness.h"

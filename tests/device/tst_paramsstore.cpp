@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameters' store against the in-process virtual gauge, in virtual time.
 #include "gaugeconnection.h"
 #include "keyvaluestore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings page's clock card and dangerous actions against the in-process
 // virtual gauge, in virtual time.
 #include "clockstore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "touchgesture.h"
 #include "zoommodel.h"
 

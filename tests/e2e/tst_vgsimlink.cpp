@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's device link against the virtual gauge: over a real
 // pseudo-terminal through the host's serial commands (real time, the gauge
 // answers at once), and in-process where the test drives the long waits in

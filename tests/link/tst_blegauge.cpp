@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "blegauge.h"
 #include "bleprofile.h"
 

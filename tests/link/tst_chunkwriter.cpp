@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "chunkwriter.h"
 #include "linkerrors.h"
 #include "virtualclock.h"

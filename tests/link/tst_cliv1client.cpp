@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cliv1client.h"
 #include "firmwareerror.h"
 #include "fwudimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "apperror.h"
 #include "connectionmanager.h"
 #include "linkerrors.h"

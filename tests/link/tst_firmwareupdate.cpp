@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection manager's firmware update against the in-process virtual gauge,
 // over both protocols, in virtual time: the upload, the restart, the wait for the
 // gauge and every way it can end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bleprofile.h"
 #include "fakeblecentral.h"
 #include "hostbletransport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "cliv1client.h"
 #include "eventchannel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linkerrors.h"
 #include "listenerset.h"
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "livereadings.h"
 
 #include <QTest>

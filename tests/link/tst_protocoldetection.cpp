@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linkerrors.h"
 #include "protocoldetection.h"
 #include "scriptedgauge.h"

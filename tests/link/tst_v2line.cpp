@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "v2line.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "crc32.h"
 #include "detachedtask.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shellviewssetup.h"
 
 #include "clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection menu over a real ConnectionManager: the demo gauge on its
 // loopback link for USB, a scripted Bluetooth central for scans.
 #include "apperror.h"

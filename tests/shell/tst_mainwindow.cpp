@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "appservices.h"
 #include "clock.h"
 #include "commandharness.h"

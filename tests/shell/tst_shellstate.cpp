@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's stores: workspace and page navigation, the layout flag, the back
 // action's order and the screen lock's reasons.
 #include "appservices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt Quick Tests of the shell's views (qml/tst_*.qml) over real stores.
 #include "linkerror.h"
 #include "shellviewssetup.h"

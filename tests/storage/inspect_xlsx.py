@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints what a spreadsheet reader sees in a workbook, as JSON: per sheet its
 title, frozen pane, autofilter, column widths and every cell with its type,
 value, number format and boldness."""

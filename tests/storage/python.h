@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Runs the system Python (with its spreadsheet and archive modules) on a script

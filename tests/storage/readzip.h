@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Reads an archive back with an independent reader (Python's zipfile), for tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagerig.h"
 
 #include "loopbacktransport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CSV text: separator, quoting, byte-order mark and line ends.
 #include "csvwriter.h"
 

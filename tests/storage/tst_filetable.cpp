@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file table's rules: the order of its rows, its headings, the time cell and
 // which toolbar buttons and menu items a section offers.
 #include "fileactions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the storage file views show of a points file, an A-scan and a B-scan.
 #include "ascaninfo.h"
 #include "bscaninfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Points files: parsing with line warnings, counting on raw bytes, deleting one
 // record byte for byte.
 #include "formaterrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A-scans and B-scans, with the mode and probe tables they are shown through.
 #include "ascan.h"
 #include "bscan.h"

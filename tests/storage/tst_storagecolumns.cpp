@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Storage workspace's column layout: the shown widths, narrow pages, splitter
 // drags and keys, and the file table's columns hidden by its width.
 #include "storagecolumns.h"

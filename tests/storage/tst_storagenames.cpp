@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names in the storage tree: the name rule, numbered names, project folders,
 // case-blind comparison and the time in a scan's name.
 #include "localization.h"

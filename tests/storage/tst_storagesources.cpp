@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandharness.h"
 #include "devicestoragesource.h"
 #include "folderstoragesource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "connectionmanager.h"
 #include "localization.h"
 #include "loopbacktransport.h"

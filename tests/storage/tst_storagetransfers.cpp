@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gaugeconnection.h"
 #include "linkerrors.h"
 #include "localization.h"

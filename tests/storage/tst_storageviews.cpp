@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt Quick Tests of the storage views (qml/tst_*.qml) over the shell's real stores,
 // a folder source in a temporary folder and the demo gauge.
 #include "clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Workbooks read back by an independent spreadsheet reader (openpyxl): values,
 // cell types, number formats, bold frozen header, autofilter and column widths;
 // books written sheet by sheet, with a sheet longer than a worksheet holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The workbook writer's layout, byte for byte where it is fixed: parts and their
 // order, workbook, relationships, worksheet, cells, names, letters and serials;
 // books written sheet by sheet, and sheets longer than a worksheet holds.

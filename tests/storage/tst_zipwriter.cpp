@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deflated ZIP archives: the fixed header fields, entries read back by an
 // independent reader (Python's zipfile) and by unzip, entries streamed in
 // pieces, archives handed to an output as they are made, and the refusal of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gaugeconnection.h"
 
 #include "loopbacktransport.h"

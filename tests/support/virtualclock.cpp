@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "virtualclock.h"
 
 #include <QAbstractEventDispatcher>

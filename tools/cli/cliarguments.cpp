@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cliarguments.h"
 
 #include "firmwareserver.h"

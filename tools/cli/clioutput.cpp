@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clioutput.h"
 
 #include "ascan.h"

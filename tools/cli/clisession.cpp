@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clisession.h"
 
 #include "ascan.h"

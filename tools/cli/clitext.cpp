@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clitext.h"
 
 #include "localization.h"

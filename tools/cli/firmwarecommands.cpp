@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "firmwarecommands.h"
 
 #include "apperror.h"

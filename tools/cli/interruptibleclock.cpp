@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interruptibleclock.h"
 
 Clock::Handle InterruptibleClock::schedule(qint64 ms, Callback callback)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "apperror.h"
 #include "clisession.h"
 #include "clitext.h"

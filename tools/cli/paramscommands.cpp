@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "paramscommands.h"
 
 #include "apperror.h"

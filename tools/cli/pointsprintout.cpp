@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pointsprintout.h"
 
 #include "clitext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fwserve: a firmware server on this computer for trying updates from a server.
 //   fwserve --dir DIR [--port N]; fwserve --version
 // prints the address to give velmora --firmware-server and serves until stopped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demogauge.h"
 
 #include "localization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loopbacktransport.h"
 
 #include "linkerrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ptyserver.h"
 
 #include "localization.h"

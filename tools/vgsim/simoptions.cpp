@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simoptions.h"
 
 #include "localization.h"

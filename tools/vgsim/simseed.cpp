@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simseed.h"
 
 #include "simfiles.h"

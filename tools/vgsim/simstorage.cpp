@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simstorage.h"
 
 #include "simfiles.h"

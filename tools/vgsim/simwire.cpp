@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simwire.h"
 
 #include "crc32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "virtualgaugeprivate.h"
 
 using namespace vgsim;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import Velmora.Device
 import Velmora.Shell
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import Velmora.Shell
 import Velmora.Device
 import QtQuick

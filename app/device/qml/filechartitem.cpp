@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filechartitem.h"
 
 #include "apperror.h"

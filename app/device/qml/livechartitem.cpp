@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "livechartitem.h"
 
 #include "localization.h"

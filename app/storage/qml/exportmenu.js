@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 .pragma library
 
 // The store's two section-export items (book, files) as context-menu items;

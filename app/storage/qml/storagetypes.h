@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Types the storage views reach by name: the workspace's, tree's and file table's

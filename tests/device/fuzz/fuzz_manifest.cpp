@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the server's version list: any bytes either fail with a
 // known kind or give a list of valid entries, highest first, that reads back the same.
 #include "firmwaremanifest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 .pragma library
 
 // Measurement files as their bytes, the way the gauge writes them.

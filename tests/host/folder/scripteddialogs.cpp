@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scripteddialogs.h"
 
 void ScriptedDialogs::scriptFolder(std::optional<QString> answer)

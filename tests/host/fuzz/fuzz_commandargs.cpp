@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the host's typed argument decoding. The first byte picks
 // which parameters a command declares (low six bits) and how the arguments
 // arrive (plain values, JSON values, or lists as JSON values; high two bits);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the host's roots file: the bytes as the file's content.
 // Anything but a JSON array of strings gives no roots; the roots read survive
 // being saved and read again by a new state unchanged, in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandcall.h"
 #include "eventchannel.h"
 #include "hostcommands.h"

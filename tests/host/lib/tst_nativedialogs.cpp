@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keyvaluestore.h"
 #include "nativedialogs.h"
 

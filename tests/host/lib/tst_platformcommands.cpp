@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "androidcommands.h"
 #include "commandcall.h"
 #include "androidplugins.h"

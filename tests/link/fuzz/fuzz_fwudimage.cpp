@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of firmware images. The first byte picks the transfer's chunk
 // size, the rest is the image. An image is refused as bad exactly when a byte
 // other than a hexadecimal digit, CR or LF is in it, and as empty when it has no

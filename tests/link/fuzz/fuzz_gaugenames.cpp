@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the names that pick gauges: the bytes as an advertised
 // Bluetooth LE name, as a USB product string, and, when they are a JSON object,
 // as a serial_list port record. A gauge's name yields a model "VG-<digits>" and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of protocol detection's probe: arbitrary bytes answer one
 // "proto 2" probe, cut into chunks whose sizes come from the first byte. The
 // probe always ends, with the verdict its lines give one by one: the first

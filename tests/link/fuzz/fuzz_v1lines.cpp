@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of what the command line (protocol v1) sends: bytes cut into
 // lines by the line splitter, each line read as a reading and as a banner.
 // Lines never hold a line end and never come out empty; cutting the bytes into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the typed protocol v2 answers: the bytes play a gauge that
 // answers a V2Client's requests (info, the lists, selections, the charger record
 // and a chunked file read) in turn. Lines split them, a line "--" ends one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the protocol v2 receive path: arbitrary bytes, cut into
 // chunks whose sizes come from the first bytes, go into a V2Link that has a
 // request pending, and each line of them into the line parser. The link must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays a fuzzing corpus through the entry point without libFuzzer, so every
 // build checks the seeds (and any crash input added to them).
 #include <QDir>

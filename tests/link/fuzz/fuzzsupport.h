@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What fuzz entry points share: a failed invariant ends the run as a finding,

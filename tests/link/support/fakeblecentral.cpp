@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakeblecentral.h"
 
 #include "bleprofile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scriptedtransport.h"
 
 #include "linkerrors.h"

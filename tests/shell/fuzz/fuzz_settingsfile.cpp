@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the settings file and the JSON values kept in it. The first
 // byte picks the form of the rest: even, the settings file itself (INI); odd, the
 // "vlm.settings" and "vlm.storage.cols" texts (split at the first line feed). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the A-scan parser: only an image shorter than its header
 // fails, and no point is read past the end of the bytes.
 #include "ascan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the B-scan parser: any bytes parse without failing, warnings
 // come in line order, and no value is negative.
 #include "bscan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of the points parser: any bytes parse without failing, the
 // count on raw bytes agrees with the parser, and every line after the header is
 // either a record or a warning, in order.

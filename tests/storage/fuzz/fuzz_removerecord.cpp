@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz entry point of record deletion. The first byte picks the index (from -1
 // to one past the last record), the rest is the file. A valid index takes away
 // exactly one line, byte for byte, and exactly the record the parser gave that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 .pragma library
 
 // Helpers shared by the storage views' tests.
