@@ -9,6 +9,7 @@ namespace report {
 namespace {
 
 constexpr double kLinePadding = 2;
+constexpr double kLabelWidth = 150;
 constexpr double kCellPadding = 3;
 constexpr int kWrap = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
@@ -48,19 +49,21 @@ void Blocks::heading(const QString &text, double keepWith)
     m_flow.advance(height + 5);
 }
 
-void Blocks::keyValues(const Pairs &rows, double labelWidth)
+void Blocks::keyValues(const Pairs &rows, const QFont *valueFont)
 {
     const ReportFonts &fonts = m_flow.fonts();
+    const QFont &valuesFont = valueFont ? *valueFont : fonts.bold;
+    const double labelWidth = kLabelWidth;
     const double valueWidth = m_flow.width() - labelWidth;
     for (const auto &[label, value] : rows) {
-        const double height = std::max(textHeight(label, fonts.body, labelWidth - 6), textHeight(value, fonts.bold, valueWidth));
+        const double height = std::max(textHeight(label, fonts.body, labelWidth - 6), textHeight(value, valuesFont, valueWidth));
         m_flow.ensure(height);
         if (QPainter *p = m_flow.painter()) {
             p->setPen(colours::muted);
             p->setFont(fonts.body);
             p->drawText(QRectF(m_flow.left(), m_flow.y(), labelWidth - 6, height), kWrap, label);
             p->setPen(Qt::black);
-            p->setFont(fonts.bold);
+            p->setFont(valuesFont);
             p->drawText(QRectF(m_flow.left() + labelWidth, m_flow.y(), valueWidth, height), kWrap, value);
         }
         m_flow.advance(height + kLinePadding);

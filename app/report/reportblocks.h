@@ -41,8 +41,9 @@ public:
     void paragraph(const QString &text, const QFont &font, const QColor &colour = Qt::black);
     // A section's heading, kept on a page with `keepWith` points of what follows.
     void heading(const QString &text, double keepWith = 60);
-    // Label and value rows, the values wrapped in their column.
-    void keyValues(const Pairs &rows, double labelWidth = 150);
+    // Label and value rows, the values wrapped in their column, in `valueFont` when
+    // given (else bold).
+    void keyValues(const Pairs &rows, const QFont *valueFont = nullptr);
     // A filled box with its text in white, and `caption` after it.
     void badge(const QString &text, const QColor &colour, const QString &caption = {});
 

@@ -20,6 +20,17 @@ ChartTheme reportTheme(const QFont &font)
     return theme;
 }
 
+// The limits drawn as lines, in millimetres.
+QList<double> limitLevels(const Limits &limits)
+{
+    QList<double> levels;
+    for (const std::optional<int> &limit : {limits.nominal, limits.minimum, limits.toleranceMin, limits.toleranceMax}) {
+        if (limit)
+            levels.append(*limit / 100.0);
+    }
+    return levels;
+}
+
 } // namespace
 
 ReportChart::ReportChart(const ReportSource &source, const FileAnalysis &file, const ReportTexts &texts, const QFont &font)
@@ -34,6 +45,8 @@ ReportChart::ReportChart(const ReportSource &source, const FileAnalysis &file, c
     }
     if (!m_chart)
         throw AppError(LocalizedText{QStringLiteral("report.err.notMeasurement"), {{QStringLiteral("file"), source.name}}});
+    if (source.section == QLatin1String("metr"))
+        m_chart->chart().setYIncluded(limitLevels(file.limits));
     if (auto *ascan = dynamic_cast<AScanChart *>(m_chart.get())) {
         for (const int mark : source.marks)
             ascan->markHalfWave(mark);
@@ -69,8 +82,8 @@ void ReportChart::paint(QPainter &painter, const QRectF &rect) const
 {
     if (!m_chart)
         return;
-    m_chart->chart().setSize(rect.size());
     m_chart->showWhole();
+    m_chart->chart().setSize(rect.size());
     painter.save();
     painter.translate(rect.topLeft());
     m_chart->chart().paint(painter);

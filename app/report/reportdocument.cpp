@@ -210,8 +210,8 @@ void ReportDocument::traceability(Blocks &blocks, const Part &part) const
                       {m_texts.t(key("report.probe")), orUnknown(probes.join(separator))},
                       {m_texts.t(key("report.velocity")), orUnknown(speeds.join(separator))},
                       {m_texts.t(key("report.mode")), orUnknown(modes.join(separator))},
-                      {m_texts.t(key("report.period")), period},
-                      {m_texts.t(key("report.sha")), file.sha256}});
+                      {m_texts.t(key("report.period")), period}});
+    blocks.keyValues({{m_texts.t(key("report.sha")), file.sha256}}, &blocks.fonts().monoBold);
 }
 
 void ReportDocument::summary(Blocks &blocks, const Part &part) const
@@ -296,13 +296,13 @@ void ReportDocument::readings(Blocks &blocks, PageFlow &flow, const Part &part) 
         blocks.paragraph(m_texts.t(key("report.table.noLimits")), flow.fonts().body);
         return;
     }
-    TableWriter table(flow, {{m_texts.t(key("report.col.number")), 0.09, Qt::AlignRight},
+    TableWriter table(flow, {{m_texts.t(key("report.col.number")), 0.08, Qt::AlignRight},
                              {m_texts.t(key("report.col.date")), 0.13},
-                             {m_texts.t(key("report.col.time")), 0.11},
-                             {m_texts.t(key("report.col.thickness")), 0.13, Qt::AlignRight},
-                             {m_texts.t(key("report.col.speed")), 0.13, Qt::AlignRight},
-                             {m_texts.t(key("report.col.mode")), 0.11},
-                             {m_texts.t(key("report.col.mark")), 0.30}});
+                             {m_texts.t(key("report.col.time")), 0.10},
+                             {m_texts.t(key("report.col.thickness")), 0.15, Qt::AlignRight},
+                             {m_texts.t(key("report.col.speed")), 0.15, Qt::AlignRight},
+                             {m_texts.t(key("report.col.mode")), 0.10},
+                             {m_texts.t(key("report.col.mark")), 0.29}});
     table.header();
     const Limits &limits = file.limits;
     forEachReading(part.source, [&](const Reading &reading) {

@@ -33,6 +33,7 @@ const Families &families()
         loaded.sans = familyOf("DejaVuSans.ttf");
         familyOf("DejaVuSans-Bold.ttf");
         loaded.mono = familyOf("DejaVuSansMono.ttf");
+        familyOf("DejaVuSansMono-Bold.ttf");
     });
     return loaded;
 }
@@ -44,6 +45,9 @@ QFont font(const QString &family, int pixels, bool bold = false)
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    // No shaping, so no ligatures: "ff" in a hash must stay two letters for a reader
+    // who searches or copies the text.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -53,7 +57,7 @@ ReportFonts ReportFonts::load()
 {
     const Families &f = families();
     return {font(f.sans, 9), font(f.sans, 9, true), font(f.sans, 8), font(f.sans, 8, true),
-            font(f.sans, 13, true), font(f.sans, 18, true), font(f.mono, 7)};
+            font(f.sans, 13, true), font(f.sans, 18, true), font(f.mono, 7), font(f.mono, 8, true)};
 }
 
 } // namespace report

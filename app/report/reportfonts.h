@@ -17,6 +17,7 @@ struct ReportFonts
     QFont heading;
     QFont title;
     QFont mono;
+    QFont monoBold;
 
     static ReportFonts load();
 };
