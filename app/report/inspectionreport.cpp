@@ -59,8 +59,8 @@ void draw(const QString &path, const ReportDocument &document, const PageFlow::F
     document.layout(flow);
     flow.finish();
     painter.end();
-    if (device.failure() != 0)
-        failWrite(path, device.failure());
+    if (const int err = device.flush())
+        failWrite(path, err);
     if (const int err = file.commit())
         failWrite(path, err);
 }

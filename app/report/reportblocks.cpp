@@ -132,12 +132,22 @@ void TableWriter::cells(const QStringList &texts, const QFont &font, double heig
     if (QPainter *p = m_flow.painter()) {
         p->setFont(font);
         p->setPen(Qt::black);
+        // Drawn at a baseline rather than laid out in a box: a table of thousands of
+        // pages spends its time here.
         const QFontMetricsF metrics(font);
+        const double baseline = m_flow.y() + (height + metrics.ascent() - metrics.descent()) / 2;
         double x = m_flow.left();
         for (qsizetype i = 0; i < m_columns.size() && i < texts.size(); ++i) {
             const double width = m_columns[i].width * m_flow.width();
-            const QRectF cell(x + kCellPadding, m_flow.y(), width - 2 * kCellPadding, height);
-            p->drawText(cell, int(m_columns[i].align | Qt::AlignVCenter), metrics.elidedText(texts[i], Qt::ElideRight, cell.width()));
+            const double room = width - 2 * kCellPadding;
+            QString text = texts[i];
+            double advance = metrics.horizontalAdvance(text);
+            if (advance > room) {
+                text = metrics.elidedText(text, Qt::ElideRight, room);
+                advance = metrics.horizontalAdvance(text);
+            }
+            const double left = m_columns[i].align & Qt::AlignRight ? x + width - kCellPadding - advance : x + kCellPadding;
+            p->drawText(QPointF(left, baseline), text);
             x += width;
         }
         p->setPen(colours::rule);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "reportdocument.h"
 
+#include "apperror.h"
+#include "formaterrors.h"
 #include "measurementtables.h"
 
 #include <QCoreApplication>
@@ -20,13 +22,82 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// The file's analysis; an A-scan too short to read is no measurement file.
+FileAnalysis analysed(const ReportSource &source, const Limits &limits)
+{
+    try {
+        return analyseFile(source, limits);
+    } catch (const FormatError &) {
+        throw AppError(LocalizedText{QStringLiteral("report.err.notMeasurement"), {{QStringLiteral("file"), source.name}}});
+    }
+}
+
+// A table row's cells; the texts that repeat from row to row are made once.
+class ReadingCells
+{
+public:
+    ReadingCells(const ReportTexts &texts, const Limits &limits)
+        : m_texts(texts)
+        , m_limits(limits)
+        , m_belowMinimum(texts.t(key("report.mark.belowMin")))
+        , m_belowTolerance(texts.t(key("report.mark.belowTol")))
+        , m_aboveTolerance(texts.t(key("report.mark.aboveTol")))
+    {
+    }
+
+    QStringList of(const Reading &reading)
+    {
+        QStringList marks;
+        if (m_limits.belowMinimum(reading.thickness))
+            marks.append(m_belowMinimum);
+        if (m_limits.belowTolerance(reading.thickness))
+            marks.append(m_belowTolerance);
+        if (m_limits.aboveTolerance(reading.thickness))
+            marks.append(m_aboveTolerance);
+        return {QString::number(reading.number),
+                date(reading.date),
+                reading.time,
+                reading.thickness > 0 ? m_texts.mm(reading.thickness) : QStringLiteral("—"),
+                reading.speed ? QString::number(*reading.speed) : QString(),
+                mode(reading.modeRaw),
+                marks.join(QStringLiteral(", "))};
+    }
+
+private:
+    QString date(const QString &iso)
+    {
+        if (iso != m_dateIso) {
+            m_dateIso = iso;
+            m_date = iso.isEmpty() ? QString() : m_texts.date(iso);
+        }
+        return m_date;
+    }
+
+    QString mode(std::optional<int> raw)
+    {
+        auto found = m_modes.constFind(raw);
+        if (found == m_modes.cend())
+            found = m_modes.insert(raw, m_texts.mode(raw));
+        return *found;
+    }
+
+    const ReportTexts &m_texts;
+    const Limits &m_limits;
+    const QString m_belowMinimum;
+    const QString m_belowTolerance;
+    const QString m_aboveTolerance;
+    QString m_dateIso;
+    QString m_date;
+    QHash<std::optional<int>, QString> m_modes;
+};
+
 } // namespace
 
 struct ReportDocument::Part
 {
     Part(const ReportSource &source, const Limits &limits, const ReportTexts &texts, const QFont &chartFont)
         : source(source)
-        , file(analyseFile(source, limits))
+        , file(analysed(source, limits))
         , chart(source, file, texts, chartFont)
     {
     }
@@ -305,6 +376,7 @@ void ReportDocument::readings(Blocks &blocks, PageFlow &flow, const Part &part) 
                              {m_texts.t(key("report.col.mark")), 0.29}});
     table.header();
     const Limits &limits = file.limits;
+    ReadingCells cells(m_texts, limits);
     forEachReading(part.source, [&](const Reading &reading) {
         const bool outside = limits.outside(reading.thickness);
         if (mode == TableMode::Outside && !outside)
@@ -312,26 +384,8 @@ void ReportDocument::readings(Blocks &blocks, PageFlow &flow, const Part &part) 
         std::optional<QColor> fill;
         if (outside)
             fill = limits.belowMinimum(reading.thickness) ? colours::failRow : colours::flagRow;
-        table.row(readingCells(reading, limits), fill);
+        table.row(cells.of(reading), fill);
     });
-}
-
-QStringList ReportDocument::readingCells(const Reading &reading, const Limits &limits) const
-{
-    QStringList marks;
-    if (limits.belowMinimum(reading.thickness))
-        marks.append(m_texts.t(key("report.mark.belowMin")));
-    if (limits.belowTolerance(reading.thickness))
-        marks.append(m_texts.t(key("report.mark.belowTol")));
-    if (limits.aboveTolerance(reading.thickness))
-        marks.append(m_texts.t(key("report.mark.aboveTol")));
-    return {QString::number(reading.number),
-            reading.date.isEmpty() ? QString() : m_texts.date(reading.date),
-            reading.time,
-            reading.thickness > 0 ? m_texts.mm(reading.thickness) : QStringLiteral("—"),
-            reading.speed ? QString::number(*reading.speed) : QString(),
-            m_texts.mode(reading.modeRaw),
-            marks.join(QStringLiteral(", "))};
 }
 
 QString ReportDocument::verdictText(Verdict verdict) const

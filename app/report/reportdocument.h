@@ -43,7 +43,6 @@ private:
     QString verdictText(Verdict verdict) const;
     QColor verdictColour(Verdict verdict) const;
     QString countText(qint64 count, qint64 whole, bool known) const;
-    QStringList readingCells(const Reading &reading, const Limits &limits) const;
 
     const ReportInput &m_input;
     const ReportTexts &m_texts;
