@@ -246,7 +246,8 @@ void ReportDocument::overview(Blocks &blocks, PageFlow &flow) const
 void ReportDocument::filePart(Blocks &blocks, PageFlow &flow, const Part &part) const
 {
     blocks.heading(m_texts.t(key("report.fileHeading"), {{QStringLiteral("name"), part.source.name}}), 120);
-    blocks.paragraph(m_texts.t(key("report.fileWhere"), {{QStringLiteral("project"), part.source.project},
+    blocks.paragraph(m_texts.t(key(part.source.project.isEmpty() ? "report.fileWhereRoot" : "report.fileWhere"),
+                               {{QStringLiteral("project"), part.source.project},
                                                          {QStringLiteral("section"), m_texts.t(QStringLiteral("report.section.") + part.source.section)}}),
                      flow.fonts().body, colours::muted);
     traceability(blocks, part);

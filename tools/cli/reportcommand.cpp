@@ -73,7 +73,9 @@ QList<report::ReportSource> ReportCommand::namedFiles() const
 QCoro::Task<QList<report::ReportSource>> ReportCommand::sectionFiles(StorageSource &source, DeviceClientPtr client) const
 {
     const QString project = projectOperand(m_arguments.project);
-    const report::GaugeDetails gauge = client ? co_await gaugeDetails(client) : report::GaugeDetails{};
+    report::GaugeDetails gauge;
+    if (client)
+        gauge = co_await gaugeDetails(client);
     QList<report::ReportSource> sources;
     for (const FileEntry &file : co_await source.listFiles(project, m_arguments.section)) {
         const QByteArray bytes = co_await source.readFile(project, m_arguments.section, file.name);
