@@ -67,7 +67,10 @@ FileAnalysis analyseFile(const ReportSource &source, const Limits &limits)
         file.belowMinimum += limits.belowMinimum(reading.thickness);
         file.belowTolerance += limits.belowTolerance(reading.thickness);
         file.aboveTolerance += limits.aboveTolerance(reading.thickness);
-        file.outside += limits.outside(reading.thickness);
+        if (limits.outside(reading.thickness)) {
+            ++file.outside;
+            file.outsideReadings.append(reading);
+        }
     });
     file.stats = stats.snapshot();
     file.serial = serialOf(source);

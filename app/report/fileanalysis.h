@@ -24,6 +24,7 @@ struct FileAnalysis
     qint64 belowTolerance = 0;
     qint64 aboveTolerance = 0;
     qint64 outside = 0; // readings outside any limit, each once
+    QList<Reading> outsideReadings; // those readings, kept for the table of them
     QString firstTime;  // "YYYY-MM-DD hh:mm:ss" of the earliest and latest reading
     QString lastTime;
     QList<int> speeds; // m/s, each value once, in file order

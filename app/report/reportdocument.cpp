@@ -6,6 +6,7 @@
 #include "measurementtables.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDate>
 #include <QPainter>
 
@@ -378,15 +379,17 @@ void ReportDocument::readings(Blocks &blocks, PageFlow &flow, const Part &part) 
     table.header();
     const Limits &limits = file.limits;
     ReadingCells cells(m_texts, limits);
-    forEachReading(part.source, [&](const Reading &reading) {
-        const bool outside = limits.outside(reading.thickness);
-        if (mode == TableMode::Outside && !outside)
-            return;
+    const auto row = [&](const Reading &reading) {
         std::optional<QColor> fill;
-        if (outside)
+        if (limits.outside(reading.thickness))
             fill = limits.belowMinimum(reading.thickness) ? colours::failRow : colours::flagRow;
         table.row(cells.of(reading), fill);
-    });
+    };
+    // The readings outside were kept as the file was read; the whole table reads it again.
+    if (mode == TableMode::Outside)
+        std::for_each(file.outsideReadings.cbegin(), file.outsideReadings.cend(), row);
+    else
+        forEachReading(part.source, row);
 }
 
 QString ReportDocument::verdictText(Verdict verdict) const
