@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <memory>
 
-// A request to stop, shared between the one who asks and the operation that honours it.
+// A request to stop, shared between the one who asks and the operation that honours it;
+// either may be on another thread.
 class CancelToken
 {
 public:
     CancelToken()
-        : m_cancelled(std::make_shared<bool>(false))
+        : m_cancelled(std::make_shared<std::atomic<bool>>(false))
     {
     }
 
@@ -16,5 +18,5 @@ public:
     bool isCancelled() const { return *m_cancelled; }
 
 private:
-    std::shared_ptr<bool> m_cancelled;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
 };

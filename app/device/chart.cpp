@@ -121,6 +121,12 @@ qsizetype Chart::nearestIndex(double x) const
     return x - m_xs[after - 1] <= m_xs[after] - x ? after - 1 : after;
 }
 
+void Chart::setYIncluded(QList<double> values)
+{
+    m_yIncluded = std::move(values);
+    fitY();
+}
+
 void Chart::fitY()
 {
     if (m_options.yRange) {
@@ -128,11 +134,15 @@ void Chart::fitY()
         return;
     }
     const auto [from, to] = visibleIndices();
-    const MinMaxIndex::Extent extent = m_index.extent(from, to);
+    MinMaxIndex::Extent extent = m_index.extent(from, to);
     if (extent.empty()) {
         m_yMin = 0;
         m_yMax = 1;
         return;
+    }
+    for (const double value : m_yIncluded) {
+        extent.min = std::min(extent.min, value);
+        extent.max = std::max(extent.max, value);
     }
     const double pad = extent.max > extent.min ? (extent.max - extent.min) * kFitPadding
                                                : std::max(0.1, std::abs(extent.max) * kFitPadding);

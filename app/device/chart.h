@@ -32,6 +32,8 @@ public:
     double xMin() const { return m_xMin; }
     double xMax() const { return m_xMax; }
     void setSize(QSizeF size);
+    // Values a fitted y range always takes in, besides the data (a report's limit lines).
+    void setYIncluded(QList<double> values);
     QSizeF size() const { return m_size; }
 
     const ChartOptions &options() const { return m_options; }
@@ -84,6 +86,7 @@ private:
     QList<double> m_xs;
     QList<double> m_ys;
     MinMaxIndex m_index;
+    QList<double> m_yIncluded;
     double m_xMin = 0;
     double m_xMax = 1;
     double m_yMin = 0;

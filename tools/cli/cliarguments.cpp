@@ -5,6 +5,7 @@
 #include "localization.h"
 #include "paramsstore.h"
 #include "settingkeys.h"
+#include "tolerance.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -17,7 +18,7 @@ const QStringList kCommands{QStringLiteral("ports"),    QStringLiteral("info"), 
                             QStringLiteral("parse"),    QStringLiteral("storage"),        QStringLiteral("plot"),
                             QStringLiteral("speed"),    QStringLiteral("probe"),          QStringLiteral("settings"),
                             QStringLiteral("clock"),    QStringLiteral("reset-settings"), QStringLiteral("erase"),
-                            QStringLiteral("firmware")};
+                            QStringLiteral("firmware"), QStringLiteral("report")};
 const QStringList kStorageCommands{QStringLiteral("ls"), QStringLiteral("get"), QStringLiteral("export"),
                                    QStringLiteral("rm-record")};
 // The gauge's parameters, settings and clock, each with subcommands.
@@ -29,7 +30,7 @@ const QMap<QString, QStringList> kGaugeSubcommands{
 };
 const QStringList kWithOperands{QStringLiteral("parse"), QStringLiteral("storage"), QStringLiteral("plot"), QStringLiteral("speed"),
                                 QStringLiteral("probe"), QStringLiteral("settings"), QStringLiteral("clock"),
-                                QStringLiteral("firmware")};
+                                QStringLiteral("firmware"), QStringLiteral("report")};
 const QStringList kFirmwareCommands{QStringLiteral("check"), QStringLiteral("download"), QStringLiteral("flash")};
 const QStringList kKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
@@ -289,6 +290,75 @@ CliArguments checkFirmware(CliArguments &parsed)
     return parsed;
 }
 
+// A thickness in millimetres ("9.5" or "9,5"), as the limits' fields read it.
+double millimetresAfter(const QStringList &arguments, qsizetype &i)
+{
+    const QString option = arguments[i];
+    const QString value = valueAfter(arguments, i);
+    const std::optional<int> hundredths = Tolerance::parseLimit(value);
+    if (!hundredths)
+        failKey("cli.err.millimetres", {{QStringLiteral("option"), option}, {QStringLiteral("value"), value}});
+    return *hundredths / 100.0;
+}
+
+// The options only a report takes; answers whether `argument` was one of them.
+bool readReportOption(CliArguments &parsed, const QStringList &arguments, qsizetype &i)
+{
+    const QString &argument = arguments[i];
+    report::ReportOptions &options = parsed.report;
+    if (argument == QLatin1String("--title"))
+        options.title = valueAfter(arguments, i);
+    else if (argument == QLatin1String("--object"))
+        options.object = valueAfter(arguments, i);
+    else if (argument == QLatin1String("--inspector"))
+        options.inspector = valueAfter(arguments, i);
+    else if (argument == QLatin1String("--org"))
+        options.organisation = valueAfter(arguments, i);
+    else if (argument == QLatin1String("--nominal"))
+        options.nominalMm = millimetresAfter(arguments, i);
+    else if (argument == QLatin1String("--min"))
+        options.minimumMm = millimetresAfter(arguments, i);
+    else if (argument == QLatin1String("--table"))
+        options.table = *report::tableModeFromText(choiceAfter(arguments, i, {QStringLiteral("all"), QStringLiteral("outside"), QStringLiteral("none")}));
+    else if (argument == QLatin1String("--paper"))
+        options.paper = *report::paperFromText(choiceAfter(arguments, i, {QStringLiteral("a4"), QStringLiteral("letter")}));
+    else if (argument == QLatin1String("--project"))
+        parsed.project = valueAfter(arguments, i);
+    else if (argument == QLatin1String("--section"))
+        parsed.section = choiceAfter(arguments, i, kKinds);
+    else
+        return false;
+    return true;
+}
+
+// report FILE... or report --project P --section S with one of --dir, --port, --demo;
+// --out always.
+CliArguments checkReport(CliArguments &parsed)
+{
+    if (parsed.out.isEmpty())
+        failKey("cli.err.needsOut", {{QStringLiteral("command"), parsed.command}});
+    if (!parsed.outDir.isEmpty() || parsed.csv || parsed.count)
+        failOptionWith(!parsed.outDir.isEmpty() ? QStringLiteral("--out-dir") : parsed.csv ? QStringLiteral("--csv") : QStringLiteral("--count"), parsed);
+    const int sources = int(!parsed.dir.isEmpty()) + int(!parsed.port.isEmpty()) + int(parsed.demo);
+    if (parsed.project.isEmpty() && parsed.section.isEmpty()) {
+        requireOperands(parsed, 1, 1 << 20);
+        if (sources != 0)
+            failKey("cli.err.reportFiles");
+    } else {
+        if (parsed.project.isEmpty() || parsed.section.isEmpty() || !parsed.operands.isEmpty())
+            failKey("cli.err.reportSection");
+        if (sources != 1)
+            failKey("cli.err.reportSource");
+        if (!parsed.kind.isEmpty())
+            failOptionWith(QStringLiteral("--kind"), parsed);
+    }
+    const report::ReportOptions &options = parsed.report;
+    if (options.nominalMm && options.minimumMm && *options.minimumMm > *options.nominalMm)
+        failKey("cli.err.minAboveNominal");
+    parsed.report.language = parsed.lang;
+    return parsed;
+}
+
 CliArguments checkPlot(CliArguments &parsed)
 {
     requireOperands(parsed, 1, 1);
@@ -370,6 +440,8 @@ void addOperand(CliArguments &parsed, const QString &argument, const QByteArray 
         if (parsed.command == QLatin1String("parse") || parsed.command == QLatin1String("plot")
             || parsed.command == QLatin1String("firmware"))
             parsed.file = native;
+        if (parsed.command == QLatin1String("report"))
+            parsed.files.append(native);
     } else {
         failKey("cli.err.unexpected", {{QStringLiteral("argument"), argument}});
     }
@@ -408,6 +480,7 @@ CliArguments CliArguments::parse(const QByteArrayList &given)
     if (lang > 0 && lang + 1 < optionsEnd && Localization::languages().contains(arguments[lang + 1]))
         setLocale(arguments[lang + 1]);
     CliArguments parsed;
+    QString reportOption; // the first option given that only a report takes
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         const bool option = i < optionsEnd && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-");
@@ -454,6 +527,9 @@ CliArguments CliArguments::parse(const QByteArrayList &given)
             parsed.dark = choiceAfter(arguments, i, {QStringLiteral("light"), QStringLiteral("dark")}) == QLatin1String("dark");
         } else if (argument == QLatin1String("--lang")) {
             parsed.lang = choiceAfter(arguments, i, Localization::languages());
+        } else if (const QString given = argument; readReportOption(parsed, arguments, i)) {
+            if (reportOption.isEmpty())
+                reportOption = given;
         } else if (argument == QLatin1String("--count")) {
             bool ok = false;
             const int count = valueAfter(arguments, i).toInt(&ok);
@@ -471,10 +547,13 @@ CliArguments CliArguments::parse(const QByteArrayList &given)
     if (parsed.demo && !parsed.port.isEmpty())
         failKey("cli.err.portOrDemo");
     const bool plot = parsed.command == QLatin1String("plot");
-    if (!plot && (!parsed.size.isEmpty() || parsed.dark || !parsed.lang.isEmpty())) {
+    const bool report = parsed.command == QLatin1String("report");
+    if (!plot && (!parsed.size.isEmpty() || parsed.dark || (!report && !parsed.lang.isEmpty()))) {
         const QString option = !parsed.size.isEmpty() ? QStringLiteral("--size") : parsed.dark ? QStringLiteral("--theme") : QStringLiteral("--lang");
         failKey("cli.err.optionWith", {{QStringLiteral("option"), option}, {QStringLiteral("command"), parsed.command}});
     }
+    if (!report && !reportOption.isEmpty())
+        failKey("cli.err.optionWith", {{QStringLiteral("option"), reportOption}, {QStringLiteral("command"), parsed.command}});
     if (!parsed.record.isEmpty() && parsed.command != QLatin1String("live"))
         failKey("cli.err.optionWith", {{QStringLiteral("option"), QStringLiteral("--record")}, {QStringLiteral("command"), parsed.command}});
     if (parsed.command != QLatin1String("firmware") && (!parsed.model.isEmpty() || !parsed.release.isEmpty() || parsed.yes))
@@ -485,6 +564,8 @@ CliArguments CliArguments::parse(const QByteArrayList &given)
     }
     if (plot)
         return checkPlot(parsed);
+    if (report)
+        return checkReport(parsed);
     if (parsed.command == QLatin1String("firmware"))
         return checkFirmware(parsed);
     if (!parsed.dir.isEmpty() || !parsed.out.isEmpty() || !parsed.outDir.isEmpty() || parsed.csv)
@@ -534,6 +615,7 @@ std::optional<QString> CliArguments::settingsProblem(const QList<std::pair<QStri
 
 QString CliArguments::usage(const QString &command)
 {
-    const QString usage = translate(QStringLiteral("cli.usage")) + translate(QStringLiteral("cli.usage.plot"));
+    const QString usage = translate(QStringLiteral("cli.usage")) + translate(QStringLiteral("cli.usage.plot"))
+                          + translate(QStringLiteral("cli.usage.report"));
     return command.isEmpty() ? usage : commandUsage(usage, command);
 }

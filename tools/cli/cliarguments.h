@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "inspectionreport.h"
+
 #include <QByteArrayList>
 #include <QSize>
 #include <QString>
@@ -13,7 +15,7 @@
 struct CliArguments
 {
     // "ports", "info", "live", "parse", "storage", "plot", "speed", "probe", "settings",
-    // "clock", "reset-settings", "erase", "firmware"; may be empty with --help or --version
+    // "clock", "reset-settings", "erase", "firmware", "report"; may be empty with --help or --version
     QString command;
     // storage: "ls", "get", "export", "rm-record"; speed: "list", "get", "set", "select";
     // probe: "list", "select", "add", "delete"; settings and clock: "get", "set";
@@ -24,6 +26,7 @@ struct CliArguments
     // settings set: the changes in the order given, values trimmed.
     QList<std::pair<QString, QString>> settings;
     QByteArray file;      // parse, plot, firmware flash: the file as the system names it, any bytes
+    QByteArrayList files; // report: the files as the system names them, one per operand
     QString port;
     bool demo = false; // the built-in demo gauge instead of a port
     QString dir;       // storage: a folder in the gauge's layout instead of the gauge
@@ -35,7 +38,10 @@ struct CliArguments
     bool csv = false; // export: one file as CSV
     QSize size;       // plot: the image in pixels; empty for the chart's own
     bool dark = false; // plot: the dark theme
-    QString lang;      // plot: the interface language of the chart's texts
+    QString lang;      // plot, report: the interface language of the chart's or report's texts
+    report::ReportOptions report; // report: the fields and choices given (the language from lang)
+    QString project;   // report: the project of a section's report
+    QString section;   // report: the section (metr, a or b) reported whole
     QString confirmSn; // erase, reset-settings: the gauge's serial number as typed
     std::optional<QUrl> firmwareServer; // replaces the configured firmware server
     QString model;   // firmware check, download: VG-<digits>, the server's list to read

@@ -3,6 +3,7 @@
 
 #include "ascan.h"
 #include "bscan.h"
+#include "clifiles.h"
 #include "clitext.h"
 #include "completion.h"
 #include "demogauge.h"
@@ -26,7 +27,7 @@
 #include "paramscommands.h"
 #include "pathresolver.h"
 #include "protocoldetection.h"
-#include "regularfileread.h"
+#include "reportcommand.h"
 #include "serialcandidates.h"
 #include "storageerror.h"
 #include "v2client.h"
@@ -57,38 +58,6 @@ const QString kMetr = QStringLiteral("metr");
 const QString kAScan = QStringLiteral("a");
 const QString kBScan = QStringLiteral("b");
 
-// The kind a file is read as when --kind does not say: .scan files are A-scans,
-// a file whose first field says B-Scan (in any case) is a B-scan, else points.
-QString guessKind(const QString &path, const QByteArray &bytes)
-{
-    if (path.endsWith(QLatin1String(".scan"), Qt::CaseInsensitive))
-        return kAScan;
-    QByteArray head = bytes.left(64);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    const QByteArray first = head.left(head.indexOf(';')).trimmed();
-    return first.compare("B-Scan", Qt::CaseInsensitive) == 0 && head.contains(';') ? kBScan : kMetr;
-}
-
-// The file's bytes; fails with the reason in the interface language.
-QByteArray readWholeFile(const QByteArray &nativePath, const QString &path)
-{
-    RegularFileRead file = RegularFileRead::read(nativePath);
-    switch (file.status) {
-    case RegularFileRead::Status::Read:
-        return std::move(file.bytes);
-    case RegularFileRead::Status::NotRegular:
-        throw AppError(translate(QStringLiteral("cli.err.notRegular"), {{QStringLiteral("file"), path}}));
-    case RegularFileRead::Status::TooLarge:
-        throw AppError(translate(QStringLiteral("cli.err.tooLarge"), {{QStringLiteral("file"), path},
-                                                                      {QStringLiteral("size"), file.size},
-                                                                      {QStringLiteral("limit"), RegularFileRead::kMaxSize}}));
-    case RegularFileRead::Status::Failed:
-        break;
-    }
-    throw AppError(translate(QStringLiteral("cli.err.read"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osReason(file.error)}}));
-}
-
 [[noreturn]] void failWrite(const QString &path, int err)
 {
     throw AppError(translate(QStringLiteral("cli.err.write"), {{QStringLiteral("file"), path}, {QStringLiteral("reason"), osReason(err)}}));
@@ -111,12 +80,6 @@ void requireFolder(const QString &path)
         throw AppError(translate(QStringLiteral("cli.err.notFolder"), {{QStringLiteral("folder"), path}}));
 }
 
-// "/" on the command line is the root, whose files belong to no project.
-QString projectOperand(const QString &operand)
-{
-    return operand == QLatin1String("/") ? QString() : operand;
-}
-
 } // namespace
 
 CliSession::CliSession(HostCommands &commands, CliArguments arguments)
@@ -127,7 +90,7 @@ CliSession::CliSession(HostCommands &commands, CliArguments arguments)
     if (m_arguments.demo)
         m_demo = std::make_unique<DemoGauge>(m_clock);
     // The host's folder commands, for a folder in the gauge's layout.
-    if (m_arguments.command == QLatin1String("storage")) {
+    if (m_arguments.command == QLatin1String("storage") || m_arguments.command == QLatin1String("report")) {
         m_stateDir = std::make_unique<QTemporaryDir>();
         m_folders = std::make_unique<FolderState>(m_stateDir->filePath(QStringLiteral("roots.json")));
         m_dialogs = std::make_unique<NoDialogs>();
@@ -153,6 +116,8 @@ QCoro::Task<> CliSession::run()
         co_await live();
     else if (m_arguments.command == QLatin1String("firmware"))
         co_await firmware();
+    else if (m_arguments.command == QLatin1String("report"))
+        co_await report();
     else
         co_await ParamsCommands(m_clock, m_arguments, m_output).run(gaugeTransport());
 }
@@ -316,6 +281,11 @@ QString CliSession::registerRoot()
 
 QCoro::Task<> CliSession::storage()
 {
+    co_await withStorage([this](StorageSource &source, DeviceClientPtr) { return storageCommand(source); });
+}
+
+QCoro::Task<> CliSession::withStorage(std::function<QCoro::Task<>(StorageSource &, DeviceClientPtr)> body)
+{
     std::unique_ptr<StorageSource> source;
     DeviceClientPtr client;
     if (!m_arguments.dir.isEmpty()) {
@@ -334,7 +304,7 @@ QCoro::Task<> CliSession::storage()
 
     std::exception_ptr failure;
     try {
-        co_await storageCommand(*source);
+        co_await body(*source, client);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -348,6 +318,22 @@ QCoro::Task<> CliSession::storage()
     }
     if (failure)
         throw AppError(storageErrorText(failure));
+}
+
+QCoro::Task<> CliSession::report()
+{
+    ReportCommand command(m_arguments, m_output);
+    QList<report::ReportSource> sources;
+    if (m_arguments.section.isEmpty()) {
+        sources = command.namedFiles();
+    } else {
+        co_await withStorage([&command, &sources](StorageSource &source, DeviceClientPtr client) -> QCoro::Task<> {
+            sources = co_await command.sectionFiles(source, client);
+        });
+    }
+    m_interrupt = [&command] { return command.cancel(); };
+    const auto restore = qScopeGuard([this] { m_interrupt = nullptr; });
+    co_await command.write(std::move(sources));
 }
 
 QCoro::Task<> CliSession::storageCommand(StorageSource &source)

@@ -9,6 +9,7 @@
 #include "transport.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <memory>
 
 class DemoGauge;
@@ -53,6 +54,10 @@ private:
     QCoro::Task<> plot();
     QCoro::Task<> storage();
     QCoro::Task<> storageCommand(StorageSource &source);
+    // Runs `body` over the storage of --dir, or of the gauge at --port or --demo, which
+    // is put back afterwards; failures come out with the storage's texts.
+    QCoro::Task<> withStorage(std::function<QCoro::Task<>(StorageSource &, DeviceClientPtr)> body);
+    QCoro::Task<> report();
     QCoro::Task<> firmware();
     QCoro::Task<> list(StorageSource &source);
     QCoro::Task<> exportFiles(StorageSource &source);

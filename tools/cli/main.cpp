@@ -83,11 +83,11 @@ QCoro::Task<> runSession(CliSession &session, const QString &interrupted, int &s
     QCoreApplication::exit(status);
 }
 
-// Drawing a chart needs a GUI application for its fonts, never a window.
+// Drawing a chart or a report needs a GUI application for its fonts, never a window.
 std::unique_ptr<QCoreApplication> application(const CliArguments &arguments, int &argc, char *argv[])
 {
     std::unique_ptr<QCoreApplication> app;
-    if (arguments.command == QLatin1String("plot")) {
+    if (arguments.command == QLatin1String("plot") || arguments.command == QLatin1String("report")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
