@@ -240,7 +240,7 @@ Item {
                                 model: (I18n.locale, Reports.tableChoices())
                                 textRole: "text"
                                 valueRole: "id"
-                                currentIndex: (model, indexOfValue(dialog.table))
+                                currentIndex: model.findIndex(choice => choice.id === dialog.table)
                                 Accessible.name: I18n.t("storage.report.table")
                                 onActivated: index => dialog.table = valueAt(index)
                             }
@@ -261,8 +261,8 @@ Item {
                             SegmentedControl {
                                 objectName: "reportPaper"
                                 objectPrefix: "paper:"
-                                options: [{ id: "a4", key: "storage.report.paperA4" },
-                                          { id: "letter", key: "storage.report.paperLetter" }]
+                                options: [{ id: "a4", key: "storage.report.paperA4", icon: "" },
+                                          { id: "letter", key: "storage.report.paperLetter", icon: "" }]
                                 current: dialog.paper
                                 onChosen: id => dialog.paper = id
                             }

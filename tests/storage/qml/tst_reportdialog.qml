@@ -6,8 +6,8 @@ import Velmora.Storage
 import "storagefixtures.js" as Fixtures
 
 // The PDF report's dialog over a points file in a temporary folder: its
-// defaults, the remembered fields, millimetres typed in each language, Create
-// blocked by a bad value, Enter and Escape.
+// defaults, millimetres typed in each language, Create blocked by a bad value,
+// Enter and Escape, a section's dialog.
 Item {
     id: root
 
@@ -96,7 +96,7 @@ Item {
 
             keyClick(Qt.Key_Escape)
             tryVerify(() => !dialog.opened)
-            compare(Reports.request, null)
+            verify(!Reports.request)
         }
 
         function test_limitsTypedInTheLanguage_data() {
@@ -120,44 +120,36 @@ Item {
             const blocked = data.nominalProblem || data.minimumProblem
             compare(field(dialog, "reportCreate").enabled, !blocked)
             // Enter does nothing while blocked; otherwise it asks where to save (cancelled here).
-            fixture.scriptSaveFile("")
             const asked = fixture.suggestedNames().length
+            if (!blocked)
+                fixture.scriptSaveFile("")
             keyClick(Qt.Key_Return)
             if (blocked) {
                 verify(dialog.opened)
                 compare(fixture.suggestedNames().length, asked)
             } else {
                 tryVerify(() => !dialog.opened)
-                tryCompare(fixture.suggestedNames(), "length", asked + 1)
+                tryVerify(() => fixture.suggestedNames().length === asked + 1)
             }
         }
 
-        // Object and limits come back for the project; inspector and organisation everywhere.
-        function test_remembersFields() {
-            let dialog = openDialog()
-            typeInto(dialog, "reportObject", "East wall")
-            typeInto(dialog, "reportInspector", "O. Koval")
-            typeInto(dialog, "reportNominal", "9.00")
-            typeInto(dialog, "reportMinimum", "7.5")
+        // Create asks where to save, naming the file after the title; a section's
+        // dialog says what it covers. (What is remembered is tested with the store.)
+        function test_createAndSection() {
+            const dialog = openDialog()
+            typeInto(dialog, "reportTitle", "Boiler 3")
             fixture.scriptSaveFile("")
             mouseClick(field(dialog, "reportCreate"))
             tryVerify(() => !dialog.opened)
-            compare(fixture.suggestedNames().slice(-1)[0], "Line 7 — 0001.pdf")
+            tryVerify(() => fixture.suggestedNames().slice(-1)[0] === "Boiler 3.pdf")
 
-            I18n.setLocale("uk")
-            dialog = openDialog()
-            compare(field(dialog, "reportObjectInput").text, "East wall")
-            compare(field(dialog, "reportInspectorInput").text, "O. Koval")
-            compare(field(dialog, "reportNominalInput").text, "9,00")
-            compare(field(dialog, "reportMinimumInput").text, "7,50")
-            Reports.dismiss()
+            Reports.askForSection(sourceId, "Line 7", "metr", 1)
+            tryVerify(() => dialog.opened)
+            compare(field(dialog, "reportSubject").text, "Points of “Line 7”: 1 files")
+            compare(field(dialog, "reportTitleInput").text, "Line 7 — Points")
+            mouseClick(field(dialog, "reportCancel"))
             tryVerify(() => !dialog.opened)
-
-            Reports.askForSection(sourceId, "", "metr", 0)
-            tryVerify(() => !!Reports.request)
-            compare(Reports.request.values.object, "")
-            compare(Reports.request.values.inspector, "O. Koval")
-            compare(Reports.request.values.nominal, "")
+            verify(!Reports.request)
         }
     }
 }
