@@ -261,8 +261,8 @@ Item {
                             SegmentedControl {
                                 objectName: "reportPaper"
                                 objectPrefix: "paper:"
-                                options: [{ id: "a4", key: "storage.report.paperA4", icon: "" },
-                                          { id: "letter", key: "storage.report.paperLetter", icon: "" }]
+                                options: [{ id: "a4", key: "storage.report.paperA4" },
+                                          { id: "letter", key: "storage.report.paperLetter" }]
                                 current: dialog.paper
                                 onChosen: id => dialog.paper = id
                             }
