@@ -13,6 +13,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
           clock, [&clock](TransportPtr transport, Silence silence) { return detectProtocol(std::move(transport), clock, silence); },
           [&commands](std::optional<QString> serialId) { return findSerialGauge(commands, std::move(serialId)); })
     , storage(commands, settingsStore)
+    , reports(commands, storage, settingsStore)
     , deviceGate(connection, ui)
     , back(ui, layout, storage)
     , settings(settingsStore)
@@ -42,6 +43,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     storage.transfers().setConfirm([this](QString title, QString text, QString button) {
         return dialogs.confirm(ConfirmRequest{std::move(title), std::move(text), std::move(button), true});
     });
+    reports.setGaugeFacts([this] { return gaugeFacts(); });
     live.setTolerance(settings.tolerance());
     QObject::connect(&settings, &SettingsStore::toleranceChanged, &live, [this] { live.setTolerance(settings.tolerance()); });
     QObject::connect(&connection, &ConnectionManager::listeningChanged, &keepAwake,
@@ -52,6 +54,23 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
 }
 
 AppServices::~AppServices() = default;
+
+report::GaugeDetails AppServices::gaugeFacts() const
+{
+    const std::optional<DeviceIdentity> &identity = connection.identity();
+    if (!identity)
+        return {};
+    const QVariantMap cfg = params.cfg();
+    const bool banded = cfg.value(QStringLiteral("tol")).toString() == QLatin1String("1");
+    const auto limit = [&cfg, banded](const char *key) -> std::optional<int> {
+        if (!banded)
+            return std::nullopt;
+        bool ok = false;
+        const int value = cfg.value(QString::fromLatin1(key)).toString().toInt(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    };
+    return {identity->device, identity->serialId, identity->fwVersion, limit("tolmin"), limit("tolmax")};
+}
 
 void AppServices::provideToQml()
 {
@@ -64,6 +83,7 @@ void AppServices::provideToQml()
     provideSingleton(&dangerZone);
     provideSingleton(&firmware);
     provideSingleton(&storage);
+    provideSingleton(&reports);
     provideSingleton(&ui);
     provideSingleton(&deviceGate);
     provideSingleton(&layout);

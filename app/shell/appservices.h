@@ -17,6 +17,7 @@
 #include "livestore.h"
 #include "paramsstore.h"
 #include "qttranslations.h"
+#include "reportstore.h"
 #include "settingsstore.h"
 #include "storagestore.h"
 #include "theme.h"
@@ -42,6 +43,7 @@ public:
 
     ConnectionManager connection;
     StorageStore storage;
+    ReportStore reports;
     UiState ui;
     DeviceGate deviceGate;
     LayoutState layout;
@@ -62,4 +64,8 @@ public:
     FirmwareServer firmwareServer;
     FirmwareStore firmware;
     QtTranslations qtTranslations;
+
+private:
+    // The connected gauge's identity and tolerance band, for the reports.
+    report::GaugeDetails gaugeFacts() const;
 };

@@ -812,6 +812,7 @@ QCoro::QmlTask StorageStore::showNoticeFolderQml()
 void StorageStore::cancelTask()
 {
     m_transfers.cancelTask();
+    emit cancelRequested();
 }
 
 QVariantList StorageStore::exportMenu(const QVariantMap &args) const

@@ -181,7 +181,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask saveAllProjectsNotifyQml(const QString &sourceId);
     // Opens the notice's folder in the desktop's file manager.
     Q_INVOKABLE QCoro::QmlTask showNoticeFolderQml();
-    // The progress line's Cancel: the running export or copy stops before its next file.
+    // The progress line's Cancel: the running export or copy stops before its next file;
+    // others that show progress there follow cancelRequested.
     Q_INVOKABLE void cancelTask();
     // exportMenuItems for QML: `args` {sourceId, prj, kind, names?, count, book, files}
     // gives [{label, enabled, request}] with `request` as exportXlsxNotifyQml takes it.
@@ -209,6 +210,7 @@ signals:
     void mscBlockedChanged();
     void mscBannerChanged();
     void columnWidthsChanged();
+    void cancelRequested();
 
 private:
     // Stores `value` and announces it, unless nothing changes.

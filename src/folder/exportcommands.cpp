@@ -31,6 +31,18 @@ QVariant saveFile(FolderState &state, HostDialogs &dialogs, const CommandArgs &a
     return *target;
 }
 
+// The path the user chose for a file the application writes itself (a report
+// written as it is laid out), or null when cancelled. Its folder counts as saved
+// into, so that folder_show may open it once the file is there.
+QVariant pickSavePath(FolderState &state, HostDialogs &dialogs, const CommandArgs &args)
+{
+    const std::optional<QString> target = dialogs.pickSaveFile(args.string(kName));
+    if (!target)
+        return {};
+    state.addSavedDir(QFileInfo(*target).absolutePath());
+    return *target;
+}
+
 // The path of a file the user chose to read, or null when cancelled.
 QVariant pickFile(HostDialogs &dialogs, const CommandArgs &args)
 {
@@ -77,6 +89,8 @@ void installExportCommands(HostCommands &commands, FolderState &state, HostDialo
     const CommandParam data{kData, ArgType::Bytes};
     commands.add(QStringLiteral("file_save"), Runs::Task, {name, data},
                  [&state, &dialogs](const CommandArgs &args) { return saveFile(state, dialogs, args); });
+    commands.add(QStringLiteral("file_save_path"), Runs::Task, {name},
+                 [&state, &dialogs](const CommandArgs &args) { return pickSavePath(state, dialogs, args); });
     commands.add(QStringLiteral("file_pick"), Runs::Task, {{kTitle, ArgType::String}, {kFilter, ArgType::String}},
                  [&dialogs](const CommandArgs &args) { return pickFile(dialogs, args); });
     commands.add(QStringLiteral("export_dir_pick"), Runs::Task, {},

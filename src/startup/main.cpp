@@ -157,6 +157,8 @@ int main(int argc, char *argv[])
         }
         if (const std::optional<QString> problem = QCoro::waitFor(openForScreenshot(services.storage, *screenshot)))
             return screenshotFailed(*problem);
+        if (screenshot->report)
+            services.reports.askForOpenFile();
     }
 
     TerminationSignals termination;

@@ -79,7 +79,7 @@ std::optional<QString> notOpened(const StorageStore &storage, const QString &wha
                      {{QStringLiteral("what"), what}, {QStringLiteral("reason"), storage.error().value_or(QString())}});
 }
 
-// --folder, --open and --mark into the shot; answers the problem.
+// --folder, --open, --mark and --report into the shot; answers the problem.
 std::optional<QString> parseStorageOptions(const QCommandLineParser &parser, bool demo, Screenshot &shot)
 {
     if (parser.isSet(QStringLiteral("folder"))) {
@@ -109,6 +109,9 @@ std::optional<QString> parseStorageOptions(const QCommandLineParser &parser, boo
         if (!shot.open || shot.open->kind != QLatin1String("a"))
             return translate(QStringLiteral("shot.markNeedsAScan"));
     }
+    shot.report = parser.isSet(QStringLiteral("report"));
+    if (shot.report && !shot.open)
+        return translate(QStringLiteral("shot.reportNeedsOpen"));
     // What is opened in storage is shown there unless another workspace is asked for.
     if ((shot.open || !shot.folder.isEmpty()) && !parser.isSet(QStringLiteral("workspace")))
         shot.workspace = QStringLiteral("storage");
@@ -130,7 +133,7 @@ bool wantsOffscreen(int argc, char *argv[])
 std::variant<StartOptions, QString> parseStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    for (const char *name : {"demo", "details", "version"})
+    for (const char *name : {"demo", "details", "report", "version"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
     for (const char *name : {"demo-faults", "firmware-server", "screenshot", "size", "lang", "theme", "workspace", "page", "listen",

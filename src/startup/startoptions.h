@@ -42,6 +42,8 @@ struct Screenshot
     std::optional<File> open;
     // Peaks of the open A-scan marked before the picture (1-based, by depth).
     QList<int> marks;
+    // The PDF report's dialog open over the open file.
+    bool report = false;
 };
 
 // What the command line asks of a run.

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Storage: expand every project at once, open a points file, an A-scan (two peaks marked by
-clicking them) and a B-scan, zoom and reset, export XLSX, CSV and PNG through the dialogs,
-open a folder, save a project to it (asked before replacing) and delete a file there."""
+clicking them) and a B-scan, zoom and reset, export XLSX, CSV and PNG through the dialogs, make a
+PDF report of the points file from the keyboard, open a folder, save a project to it (asked before
+replacing) and delete a file there."""
 
 import os
 import re
@@ -9,7 +10,7 @@ import re
 from common import answer_dialog, connect_demo, open_page, workbook_rows
 from harness import JourneyFailure, poll
 from storage_steps import (PNG_SIGNATURE, expand_project, export_open_file, files_under, mark_two_peaks, open_file,
-                           open_folder_button, save_project, settled_files)
+                           open_folder_button, pdf_text, report_open_file, save_project, settled_files)
 
 
 def run(j):
@@ -26,6 +27,11 @@ def run(j):
         j.find("heading", re.compile(re.escape(name)))
     export_open_file(j, "XLSX", "points.xlsx", lambda path: len(workbook_rows(path)) > 1)
     export_open_file(j, "CSV", "points.csv", lambda path: os.path.getsize(path) > 0)
+    report = report_open_file(j, "points report.pdf", "Olena Koval", "999")
+    with j.step("the report names the inspector and fails the file: every reading lies below 999 mm"):
+        text = pdf_text(report)
+        j.expect("Olena Koval" in text, "the inspector's name is not in the report")
+        j.expect(re.search(r"\bFAIL\b", text), "the report does not say FAIL")
 
     with j.step("open an A-scan and mark two peaks by clicking them"):
         open_file(j, "Boiler 3", "A-scan")

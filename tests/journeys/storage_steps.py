@@ -152,3 +152,34 @@ def mark_two_peaks(j):
         j.screen.click(x, y)
     distance = j.reveal("label", re.compile(r"^Distance: "))
     return re.search(r"\d+(\.\d+)?", distance.name).group(0)
+
+
+def pdf_text(path):
+    """The PDF's text as pdftotext reads it."""
+    import subprocess
+    return subprocess.run(["pdftotext", "-layout", path, "-"], check=True, capture_output=True, text=True).stdout
+
+
+def report_open_file(j, file_name, inspector, minimum):
+    """Export → PDF report…; the inspector and the minimum are typed from the keyboard (Tab from
+    the title, which has the focus), Enter creates, and the save dialog names the file."""
+    with j.step("make a PDF report of the open file with the keyboard"):
+        j.click(j.reveal("push button", "Export"))
+        j.press("push button", re.compile(r"^PDF —"))
+        dialog = j.find("dialog", "PDF inspection report")
+        j.check(j.focused().name == "Title", f"the dialog opens with the focus on {j.focused().name!r}")
+        j.key("Tab", times=2)  # the object, then the inspector
+        j.check(j.focused().name == "Inspector", f"Tab reached {j.focused().name!r}, not the inspector")
+        j.key("ctrl+a")
+        j.type(inspector)
+        j.key("Tab", times=3)  # organisation, nominal thickness, minimum
+        j.check(j.focused().name.startswith("Minimum"), f"Tab reached {j.focused().name!r}, not the minimum")
+        j.key("ctrl+a")
+        j.type(minimum)
+        j.key("Return")
+        path = os.path.join(j.home, "reports", file_name)
+        save_through_dialog(j, path)
+        j.gone("dialog", "PDF inspection report")
+        poll(lambda: os.path.exists(path), 30, f"{file_name} written")
+        j.wait_text(re.compile(r"^Report saved: "))
+        return path

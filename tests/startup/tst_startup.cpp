@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("mark zero") << QStringList{"--folder", dir, "--open", "P/a/x.scan", "--mark", "0,2"} << badMark;
         QTest::newRow("mark not a number") << QStringList{"--folder", dir, "--open", "P/a/x.scan", "--mark", "1,x"} << badMark;
         QTest::newRow("mark without open") << QStringList{"--folder", dir, "--mark", "1"} << markNeedsAScan;
+        QTest::newRow("report without open") << QStringList{"--folder", dir, "--report"} << "--report needs --open";
         QTest::newRow("mark on points") << QStringList{"--folder", dir, "--open", "/metr/x.csv", "--mark", "1"}
                                         << markNeedsAScan;
     }

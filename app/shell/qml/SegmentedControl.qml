@@ -3,7 +3,7 @@ import Velmora.Shell
 import QtQuick
 import QtQuick.Controls
 
-// A segmented group of options ({id, key, icon}) with the current one raised;
+// A segmented group of options ({id, key, icon (optional)}) with the current one raised;
 // Left and Right move the choice. Icons only shows each name as a tooltip.
 Rectangle {
     id: group
@@ -91,7 +91,8 @@ Rectangle {
 
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
-                            name: segment.modelData.icon
+                            visible: name !== ""
+                            name: segment.modelData.icon || ""
                             color: segment.selected ? (group.iconsOnly ? Theme.accent : Theme.text)
                                                     : segment.hovered ? Theme.text : Theme.textMuted
                         }

@@ -16,6 +16,7 @@
 #include "layoutstate.h"
 #include "livestore.h"
 #include "paramsstore.h"
+#include "reportstore.h"
 #include "localization.h"
 #include "settingsstore.h"
 #include "storagestore.h"
@@ -114,6 +115,16 @@ struct StorageSingleton
     QML_SINGLETON
 public:
     static StorageStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<StorageStore>::create(qml, js); }
+};
+
+struct ReportsSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(ReportStore)
+    QML_NAMED_ELEMENT(Reports)
+    QML_SINGLETON
+public:
+    static ReportStore *create(QQmlEngine *qml, QJSEngine *js) { return ProvidedSingleton<ReportStore>::create(qml, js); }
 };
 
 struct UiStateSingleton

@@ -3,6 +3,7 @@ import Velmora.Shell
 import Velmora.Storage
 import QtQuick
 import QtQuick.Layouts
+import "exportmenu.js" as ExportMenu
 
 // An A-scan: header with the serial number and the image export, the unparsed
 // parts, the scan's information and its chart; a file too short to read shows
@@ -21,7 +22,10 @@ FileViewPage {
         name: view.file.name
         subTexts: [view.info.serial ? I18n.t("device.serial", { serial: view.info.serial }) : ""]
         exportItems: [{ label: I18n.t("export.png"), disabled: Storage.busy,
-                        action: () => Storage.exportOpenPngQml(chartLoader.item.chart.toPng()) }]
+                        action: () => Storage.exportOpenPngQml(chartLoader.item.chart.toPng()) },
+                      ExportMenu.openFileReportItem(Storage, Reports, I18n.t("export.pdf"),
+                                                    chartLoader.item ? chartLoader.item.chart.marks.map(mark => mark.depth)
+                                                                     : [])]
         disabled: !view.info.hasPoints
     }
 

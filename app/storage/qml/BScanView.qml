@@ -3,6 +3,7 @@ import Velmora.Shell
 import Velmora.Storage
 import QtQuick
 import QtQuick.Layouts
+import "exportmenu.js" as ExportMenu
 
 // A B-scan: header with the value count and exports, the note for files of old
 // firmware, the unparsed lines, the scan's information, the statistics of the
@@ -25,7 +26,8 @@ FileViewPage {
             { label: I18n.t("export.xlsx"), disabled: Storage.busy, action: () => Storage.exportOpenFileQml("xlsx") },
             { label: I18n.t("export.csv"), disabled: Storage.busy, action: () => Storage.exportOpenFileQml("csv") },
             { label: I18n.t("export.png"), disabled: Storage.busy,
-              action: () => Storage.exportOpenPngQml(chartLoader.item.chart.toPng()) }
+              action: () => Storage.exportOpenPngQml(chartLoader.item.chart.toPng()) },
+            ExportMenu.openFileReportItem(Storage, Reports, I18n.t("export.pdf"))
         ]
         disabled: view.info.count === 0
     }

@@ -3,6 +3,7 @@ import Velmora.Shell
 import Velmora.Storage
 import QtQuick
 import QtQuick.Layouts
+import "exportmenu.js" as ExportMenu
 
 // A points file: header with its record count and exports, the unparsed lines, the
 // statistics of the non-zero readings, the chart and the table of records.
@@ -33,7 +34,8 @@ FileViewPage {
                    view.table.serial ? I18n.t("device.serial", { serial: view.table.serial }) : ""]
         exportItems: [
             { label: I18n.t("export.xlsx"), disabled: Storage.busy, action: () => Storage.exportOpenFileQml("xlsx") },
-            { label: I18n.t("export.csv"), disabled: Storage.busy, action: () => Storage.exportOpenFileQml("csv") }
+            { label: I18n.t("export.csv"), disabled: Storage.busy, action: () => Storage.exportOpenFileQml("csv") },
+            ExportMenu.openFileReportItem(Storage, Reports, I18n.t("export.pdf"))
         ]
         disabled: view.table.count === 0
     }

@@ -231,7 +231,13 @@ Flickable {
     }
 
     function sectionMenu(source, project, kind) {
-        return exportItems(source, project, kind, project[kind], "storage.sectionXlsx", "storage.sectionXlsxFiles")
+        const report = ExportMenu.sectionReportItem(Storage, Reports, I18n.t("export.pdf"),
+                                                    { sourceId: source.id, prj: project.name, kind: kind,
+                                                      count: project[kind] })
+        if (kind === "a")
+            return [report]
+        return [...exportItems(source, project, kind, project[kind], "storage.sectionXlsx", "storage.sectionXlsxFiles"),
+                report]
     }
 
     contentHeight: blocks.implicitHeight
@@ -392,9 +398,7 @@ Flickable {
                                 iconName: modelData.icon
                                 label: I18n.t(modelData.key)
                                 selected: tree.isSelected(block.source, node.project, modelData.kind)
-                                menu: modelData.kind === "a" ? null
-                                                             : () => tree.sectionMenu(block.source, node.project,
-                                                                                      modelData.kind)
+                                menu: () => tree.sectionMenu(block.source, node.project, modelData.kind)
                                 badge: node.project[modelData.kind]
                                 onActivated: Storage.selectQml(block.source.id, node.project.name, modelData.kind)
                             }

@@ -48,6 +48,8 @@ Item {
 
     Component.onCompleted: Storage.initQml()
 
+    ReportDialog {}
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: workspace.margin

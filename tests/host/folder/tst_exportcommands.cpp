@@ -75,6 +75,22 @@ private slots:
         QCOMPARE(h.failure("file_save", {{"name", "a.csv"}, {"data", QByteArray("x")}}), expected);
     }
 
+    // The dialog only: nothing is written, and the folder may be shown afterwards.
+    void fileSavePathAnswersThePathWithoutWriting()
+    {
+        CommandHarness h;
+        QDir().mkpath(h.path("out"));
+        h.dialogs().scriptSaveFile(h.path("out/Line 7.pdf"));
+        h.dialogs().scriptSaveFile(std::nullopt);
+
+        QCOMPARE(h.call("file_save_path", {{"name", "Line 7.pdf"}}), QVariant(h.path("out/Line 7.pdf")));
+        QCOMPARE(h.call("file_save_path", {{"name", "Line 8.pdf"}}), QVariant());
+        QCOMPARE(h.dialogs().suggestedNames(), (QStringList{"Line 7.pdf", "Line 8.pdf"}));
+        QCOMPARE(entries(h.path("out")), QStringList());
+        h.call("folder_show", {{"dir", h.path("out")}});
+        QCOMPARE(h.launched(), QStringList{QUrl::fromLocalFile(h.path("out")).toString()});
+    }
+
     void filePickAnswersTheChosenPath()
     {
         CommandHarness h;

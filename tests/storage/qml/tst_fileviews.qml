@@ -248,7 +248,8 @@ Item {
             mouseClick(findChild(view, "exportButton"))
             tryVerify(() => Menus.open)
             const items = Menus.state.items
-            compare(items.map(item => item.label), ["XLSX — Excel workbook…", "CSV — text…", "PNG — chart image…"])
+            compare(items.map(item => item.label), ["XLSX — Excel workbook…", "CSV — text…", "PNG — chart image…",
+                                                    "PDF — inspection report…"])
             Menus.close()
 
             fixture.scriptSaveFile("out/scan.png")

@@ -112,7 +112,9 @@ Item {
             const points = findChild(tree, "section:Line 7:metr")
             compare(findChild(points, "badge").text, "2")
             compare(findChild(findChild(tree, "section:Line 7:a"), "badge").text, "1")
-            verify(!findChild(findChild(tree, "section:Line 7:a"), "actionsButton").enabled)
+            // The A-scans' menu offers only the PDF report.
+            compare(tree.sectionMenu(Fixtures.folderSource(Storage), { name: "Line 7", a: 1 }, "a").map(item => item.label),
+                    ["PDF — inspection report…"])
 
             click(findChild(points, "label"))
             tryCompare(Storage.files, "length", 2)
@@ -127,7 +129,8 @@ Item {
             tryCompare(Storage.selection, "kind", "b")
             keyClick(Qt.Key_Menu)
             compare(Fixtures.menuLabels(Menus), ["Export to XLSX — one workbook…",
-                                                 "Export to XLSX — separate files to a folder…"])
+                                                 "Export to XLSX — separate files to a folder…",
+                                                 "PDF — inspection report…"])
             Menus.close()
 
             // The source's triangle closes its block.
