@@ -12,7 +12,9 @@
 //   options and sources (QByteArray is shared, not copied); the CLI runs it in place.
 //   A QGuiApplication must exist (fonts); no window is needed.
 // - Texts come from the dictionaries in `options.language`, read through a
-//   Localization of the report's own, so the interface language is left alone.
+//   Localization of the report's own, so the interface language is left alone; only
+//   the charts' axis titles and tick numbers, drawn by the charts' own code, follow the
+//   interface language.
 // - `progress` is called on the calling thread after each page is written, with the
 //   pages done and the total; from a worker, post it on to the GUI thread
 //   (QMetaObject::invokeMethod with Qt::QueuedConnection).

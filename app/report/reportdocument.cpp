@@ -213,14 +213,14 @@ void ReportDocument::overview(Blocks &blocks, PageFlow &flow) const
         return files;
     }());
     blocks.badge(verdictText(overall), verdictColour(overall), m_texts.t(key("report.overall")));
-    TableWriter table(flow, {{m_texts.t(key("report.col.file")), 0.28},
-                             {m_texts.t(key("report.col.n")), 0.08, Qt::AlignRight},
+    TableWriter table(flow, {{m_texts.t(key("report.col.file")), 0.22},
+                             {m_texts.t(key("report.col.n")), 0.07, Qt::AlignRight},
                              {m_texts.t(key("report.col.min")), 0.09, Qt::AlignRight},
-                             {m_texts.t(key("report.col.max")), 0.09, Qt::AlignRight},
-                             {m_texts.t(key("report.col.mean")), 0.09, Qt::AlignRight},
+                             {m_texts.t(key("report.col.max")), 0.10, Qt::AlignRight},
+                             {m_texts.t(key("report.col.mean")), 0.12, Qt::AlignRight},
                              {m_texts.t(key("report.col.sd")), 0.08, Qt::AlignRight},
-                             {m_texts.t(key("report.col.below")), 0.12, Qt::AlignRight},
-                             {m_texts.t(key("report.col.verdict")), 0.17}});
+                             {m_texts.t(key("report.col.below")), 0.14, Qt::AlignRight},
+                             {m_texts.t(key("report.col.verdict")), 0.18}});
     table.header();
     const bool hashesHere = m_parts.size() > size_t(kFooterHashes);
     for (const auto &part : m_parts) {
