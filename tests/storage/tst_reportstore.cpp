@@ -2,6 +2,8 @@
 // The window's report flow over a real folder and the virtual gauge: the
 // dialog's request, the save dialog, the PDF read back with pdftotext, and
 // nothing left behind by a cancelled or failed report.
+#include "ascan.h"
+#include "ascanchart.h"
 #include "format.h"
 #include "localization.h"
 #include "reportstore.h"
@@ -120,6 +122,29 @@ private slots:
         const QList<FileEntry> files = rig.clock.run(rig.store.sourceOf(StorageStore::kDeviceId)->listFiles(project.name, "metr"));
         for (const FileEntry &file : files)
             QVERIFY2(text.contains(stripExtension(file.name)), qPrintable(file.name));
+    }
+
+    // An open A-scan's report draws the marks its view holds.
+    void anAScanReportDrawsTheViewsMarks()
+    {
+        ReportRig rig;
+        rig.connectGauge();
+        const QList<ProjectEntry> projects = rig.store.projects(StorageStore::kDeviceId);
+        const auto withScans = std::find_if(projects.begin(), projects.end(), [](const ProjectEntry &p) { return p.a > 0; });
+        QVERIFY(withScans != projects.end());
+        rig.clock.run(rig.store.select(Selection{StorageStore::kDeviceId, withScans->name, QStringLiteral("a")}));
+        rig.clock.run(rig.store.openFile(rig.store.files().first().name));
+        const AScanChart chart(parseAScan(rig.store.openFile()->data), ChartTheme::of(false));
+        QVERIFY(chart.echoes().size() >= 2);
+        rig.reports.askForOpenFile({chart.echoes().at(0).x, chart.echoes().at(1).x});
+        const QString path = rig.out() + "/scan.pdf";
+        rig.host.dialogs().scriptSaveFile(path);
+
+        rig.clock.run(rig.reports.create(rig.values({})));
+
+        QVERIFY2(!rig.store.error(), qPrintable(rig.error()));
+        const QString text = pdfText(path);
+        QVERIFY2(text.contains("Marked half-waves, distances: 1→2:"), qPrintable(text));
     }
 
     // Cancelled while reading the files or while writing pages, or failed: nothing
