@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build build-sanitize run test test-sanitize bench clean
+.PHONY: deps build build-sanitize run test test-sanitize bench package clean
 
 deps:
 	scripts/install-deps
@@ -28,9 +28,14 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
 
-# The user journeys (label journeys) drive the window, not memory-sensitive code, and run in make test.
+# The user journeys (label journeys) drive the window, not memory-sensitive code, and
+# the package check (label package) installs nothing sanitized: both run in make test.
 test-sanitize: build-sanitize
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS) -LE journeys
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --parallel $(JOBS) -LE 'journeys|package'
+
+# The Debian package, velmora_<version>_amd64.deb in $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done

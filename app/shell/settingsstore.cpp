@@ -6,6 +6,8 @@
 #include "hostcommands.h"
 #include "keyvaluestore.h"
 
+#include <QPointer>
+
 namespace {
 
 const QString kSettingsKey = QStringLiteral("vlm.settings");
@@ -115,4 +117,29 @@ void SettingsStore::openProgramPage()
     startDetached(openLink(*m_commands, programPage()), [](std::exception_ptr failure) {
         qWarning("open_link: %s", qUtf8Printable(errorMessage(failure)));
     });
+}
+
+void SettingsStore::openGuide()
+{
+    if (!m_commands)
+        return;
+    startDetached(openGuideThroughHost(), [](std::exception_ptr failure) {
+        qWarning("open_guide: %s", qUtf8Printable(errorMessage(failure)));
+    });
+}
+
+QCoro::Task<> SettingsStore::openGuideThroughHost()
+{
+    QPointer<SettingsStore> self(this);
+    const QVariant opened = co_await m_commands->invoke(QStringLiteral("open_guide"), {});
+    if (self)
+        setGuideMissing(!opened.toBool());
+}
+
+void SettingsStore::setGuideMissing(bool missing)
+{
+    if (m_guideMissing == missing)
+        return;
+    m_guideMissing = missing;
+    emit guideMissingChanged();
 }

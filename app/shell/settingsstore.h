@@ -3,6 +3,7 @@
 
 #include "storedsettings.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -21,6 +22,8 @@ class SettingsStore : public QObject
     Q_PROPERTY(int themeTick READ themeTick NOTIFY themeTickChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString programPage READ programPage CONSTANT)
+    // True once openGuide() found no user's guide beside the program.
+    Q_PROPERTY(bool guideMissing READ guideMissing NOTIFY guideMissingChanged)
 
 public:
     // Loads the stored settings; without a store the defaults stay and nothing is written.
@@ -51,18 +54,26 @@ public:
     // Opens the program page through the host's open_link (nothing without the
     // host); a failure goes to the console only, prefixed "open_link:".
     Q_INVOKABLE void openProgramPage();
+    // Opens the installed user's guide through the host's open_guide; when there is
+    // none, guideMissing turns true. A failure goes to the console, prefixed "open_guide:".
+    Q_INVOKABLE void openGuide();
+    bool guideMissing() const { return m_guideMissing; }
 
 signals:
     void themeChanged();
     void toleranceChanged();
     void themeTickChanged();
+    void guideMissingChanged();
 
 private:
     void load();
+    void setGuideMissing(bool missing);
+    QCoro::Task<> openGuideThroughHost();
 
     KeyValueStore *m_store;
     HostCommands *m_commands = nullptr;
     QString m_theme = StoredSettings().theme;
     Tolerance m_tolerance;
     int m_themeTick = 0;
+    bool m_guideMissing = false;
 };

@@ -5,7 +5,9 @@
 #include "exportcommands.h"
 #include "foldercommands.h"
 #include "serialcommands.h"
+#include "userguide.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -15,6 +17,7 @@ Host::Host(HostServices services)
     installSerialCommands(m_commands, m_serial);
     installFolderCommands(m_commands, m_folders, *services.dialogs);
     installExportCommands(m_commands, m_folders, *services.dialogs, services.launchUrl);
+    installGuideCommands(m_commands, services.launchUrl, QCoreApplication::applicationDirPath());
     installLinkCommands(m_commands, std::move(services.launchUrl));
     installAndroidCommands(m_commands, m_android);
 }

@@ -2,6 +2,7 @@
 #include "serialdevice.h"
 
 #include "hosterror.h"
+#include "localization.h"
 #include "oserrortext.h"
 
 #include <QFile>
@@ -207,6 +208,6 @@ QString SerialDevice::openErrorText(const QString &path, int error)
 {
     QString text = path + QStringLiteral(": ") + osErrorText(error);
     if (error == EACCES)
-        text += QStringLiteral("; access to serial ports needs membership of the \"dialout\" group");
+        text += QStringLiteral("; ") + translate(QStringLiteral("serial.err.noAccess"));
     return text;
 }

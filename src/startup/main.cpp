@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "appidmigration.h"
 #include "appservices.h"
 #include "bluetoothstartup.h"
 #include "clock.h"
@@ -93,6 +94,9 @@ int main(int argc, char *argv[])
 
     const std::optional<LocalizedText> bleProblem = startBluetooth();
 
+    // A first start under a new application id keeps the settings and folders of the old one.
+    if (!screenshot)
+        AppIdMigration::run(QStringLiteral(VELMORA_PREVIOUS_APP_ID));
     // A screenshot keeps its settings and folders in a scratch folder.
     QTemporaryDir scratch;
     if (screenshot && !scratch.isValid())

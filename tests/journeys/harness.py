@@ -365,7 +365,7 @@ class Journey:
         return self.window
 
     def start_helper(self, *argv, ready=None):
-        """A tool next to velmora (fwserve, vgsim); answers its process and first output line."""
+        """A tool next to velmora (velmora-fwserve, velmora-vgsim); answers its process and first output line."""
         process = subprocess.Popen([os.path.join(self.tools_dir, argv[0]), *argv[1:]],
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    env=self.env())

@@ -40,7 +40,7 @@ def run(j):
     server_dir = os.path.join(j.home, "fwserver")
     write_image(os.path.join(server_dir, "VG-100"), "VG-100", "2.6.0")
     local = write_image(os.path.join(j.home, "Downloads"), "VG-100", "2.7.0")
-    _, address = j.start_helper("fwserve", "--dir", server_dir, ready=r"^http://127\.0\.0\.1:\d+/$")
+    _, address = j.start_helper("velmora-fwserve", "--dir", server_dir, ready=r"^http://127\.0\.0\.1:\d+/$")
 
     j.launch("--demo", "--demo-faults", "--flash-ms 300", "--firmware-server", address)
     connect_demo(j)

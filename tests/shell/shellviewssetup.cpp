@@ -2,6 +2,7 @@
 #include "shellviewssetup.h"
 
 #include "clock.h"
+#include "userguide.h"
 
 #include <QQmlEngine>
 
@@ -13,6 +14,7 @@ void ShellViewsSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
     // The modules' files live under qrc:/Velmora/<Module>.
     engine->addImportPath(QStringLiteral("qrc:/"));
+    installGuideCommands(m_host.commands(), [](const QString &) {}, m_programDir.path());
     m_services = std::make_unique<AppServices>(m_host.commands(), Clock::system(), nullptr);
     m_services->provideToQml();
 }

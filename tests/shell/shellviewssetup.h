@@ -5,6 +5,7 @@
 #include "commandharness.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <memory>
 
 class QQmlEngine;
@@ -28,5 +29,6 @@ protected:
 
 private:
     CommandHarness m_host;
+    QTemporaryDir m_programDir; // open_guide finds no guide beside it
     std::unique_ptr<AppServices> m_services;
 };

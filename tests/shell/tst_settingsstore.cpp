@@ -6,6 +6,7 @@
 #include "settingsstore.h"
 #include "systemcolorscheme.h"
 #include "theme.h"
+#include "userguide.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 namespace {
 
@@ -295,6 +297,22 @@ private slots:
 
         settings.openProgramPage();
         QTRY_COMPARE(launchedSoFar(), QStringList{SettingsStore::programPage()});
+    }
+
+    void missingGuideIsReported()
+    {
+        QTemporaryDir programDir;
+        HostCommands commands;
+        std::atomic<bool> launched = false;
+        installGuideCommands(commands, [&](const QString &) { launched = true; }, programDir.path());
+        SettingsStore settings(nullptr);
+        settings.setHostCommands(&commands);
+        QSignalSpy changed(&settings, &SettingsStore::guideMissingChanged);
+
+        settings.openGuide();
+        QTRY_VERIFY(settings.guideMissing());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!launched);
     }
 
     void openLinkFailureOnlyWarns()

@@ -1493,8 +1493,8 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("name");
         QTest::newRow("velmora-cli") << VELMORA_CLI << "velmora-cli";
-        QTest::newRow("vgsim") << VGSIM << "vgsim";
-        QTest::newRow("fwserve") << FWSERVE << "fwserve";
+        QTest::newRow("velmora-vgsim") << VGSIM << "velmora-vgsim";
+        QTest::newRow("velmora-fwserve") << FWSERVE << "velmora-fwserve";
     }
 
     void versionOfEachProgram()

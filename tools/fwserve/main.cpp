@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// fwserve: a firmware server on this computer for trying updates from a server.
-//   fwserve --dir DIR [--port N]; fwserve --version
+// velmora-fwserve: a firmware server on this computer for trying updates from a server.
+//   velmora-fwserve --dir DIR [--port N]; velmora-fwserve --version
 // prints the address to give velmora --firmware-server and serves until stopped.
 #include "fileserver.h"
 
@@ -26,12 +26,12 @@ int main(int argc, char *argv[])
     bool portOk = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
     if (dir.isEmpty() || !QFileInfo(dir).isDir() || !portOk || port > 65535) {
-        std::fprintf(stderr, "fwserve: --dir must name a folder and --port be 0..65535\n");
+        std::fprintf(stderr, "velmora-fwserve: --dir must name a folder and --port be 0..65535\n");
         return 2;
     }
     FileServer server(dir);
     if (!server.listen(quint16(port))) {
-        std::fprintf(stderr, "fwserve: cannot listen on 127.0.0.1:%u\n", port);
+        std::fprintf(stderr, "velmora-fwserve: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
     std::printf("http://127.0.0.1:%u/\n", unsigned(server.port()));

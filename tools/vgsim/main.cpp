@@ -26,7 +26,7 @@ void print(FILE *stream, const QString &text)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vgsim"));
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-vgsim"));
     setLocale(Localization::startLocale(nullptr, QLocale::system().uiLanguages()));
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
         return Success;
     }
     if (arguments.contains(QLatin1String("--version"))) {
-        print(stdout, QStringLiteral("vgsim " VELMORA_VERSION));
+        print(stdout, QStringLiteral("velmora-vgsim " VELMORA_VERSION));
         return Success;
     }
     SimOptions options;
@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
             throw std::invalid_argument(translate(QStringLiteral("vgsim.err.needsPty")).toStdString());
         options = SimOptions::parse(arguments);
     } catch (const std::invalid_argument &e) {
-        print(stderr, QStringLiteral("vgsim: ") + QString::fromUtf8(e.what()));
+        print(stderr, QStringLiteral("velmora-vgsim: ") + QString::fromUtf8(e.what()));
         return WrongUsage;
     }
 
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
     try {
         server = std::make_unique<PtyServer>(gauge);
     } catch (const std::runtime_error &e) {
-        print(stderr, QStringLiteral("vgsim: ") + QString::fromUtf8(e.what()));
+        print(stderr, QStringLiteral("velmora-vgsim: ") + QString::fromUtf8(e.what()));
         return Failure;
     }
     // The path to open comes first, alone on its line; a pulled cable prints the next one.

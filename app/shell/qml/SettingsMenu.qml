@@ -150,51 +150,37 @@ IconButton {
                 Layout.alignment: Qt.AlignHCenter
             }
 
-            AbstractButton {
+            AboutLink {
                 id: siteLink
 
                 objectName: "siteLink"
                 Layout.alignment: Qt.AlignHCenter
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
-                padding: 2
-                onClicked: Settings.openProgramPage()
-                Keys.onReturnPressed: Settings.openProgramPage()
-                Keys.onEnterPressed: Settings.openProgramPage()
+                text: I18n.t("about.site")
+                onActivated: Settings.openProgramPage()
                 onActiveFocusChanged: if (activeFocus) popup.ensureVisible(siteLink)
-                Accessible.role: Accessible.Link
-                Accessible.name: I18n.t("about.site")
                 Accessible.description: Settings.programPage
+            }
 
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
-                }
+            AboutLink {
+                id: guideLink
 
-                background: Rectangle {
-                    radius: 4
-                    color: "transparent"
-                    border.width: siteLink.visualFocus ? 2 : 0
-                    border.color: Theme.accent
-                }
+                objectName: "guideLink"
+                Layout.alignment: Qt.AlignHCenter
+                text: I18n.t("about.guide")
+                iconName: "file"
+                onActivated: Settings.openGuide()
+                onActiveFocusChanged: if (activeFocus) popup.ensureVisible(guideLink)
+            }
 
-                contentItem: Row {
-                    spacing: 4
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: I18n.t("about.site")
-                        color: Theme.accent
-                        font.pixelSize: 12
-                        font.underline: siteLink.hovered
-                    }
-
-                    Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "external-link"
-                        size: 12
-                        color: Theme.accent
-                    }
-                }
+            Text {
+                objectName: "guideMissing"
+                visible: Settings.guideMissing
+                text: I18n.t("about.noGuide")
+                color: Theme.textMuted
+                font.pixelSize: 12
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
             }
 
             Rectangle {

@@ -5,8 +5,13 @@
 #include "hostcommands.h"
 #include "hosterror.h"
 #include "openlink.h"
+#include "userguide.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -65,6 +70,43 @@ private slots:
         HostCommands commands;
         installLinkCommands(commands, [](const QString &) { throw HostError("xdg-open: not found"); });
         QCOMPARE(call(commands, "open_link", {{"url", kSite}}), QVariant("error: xdg-open: not found"));
+    }
+
+    // The program in <root>/bin; the package's guide under <root>/share, the build tree's beside the program.
+    void openGuideOpensTheInstalledElseTheBuiltGuide_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("opened");
+        const QString installed = "share/doc/velmora/guide/index.html";
+        const QString built = "bin/doc/guide/index.html";
+        QTest::newRow("installed") << QStringList{installed} << installed;
+        QTest::newRow("build tree") << QStringList{built} << built;
+        QTest::newRow("both") << QStringList{built, installed} << installed;
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("folder in its place") << QStringList{installed + "/"} << QString();
+    }
+
+    void openGuideOpensTheInstalledElseTheBuiltGuide()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, opened);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("bin"));
+        for (const QString &path : present) {
+            QVERIFY(QDir(root.path()).mkpath(QFileInfo(root.filePath(path)).path()));
+            if (path.endsWith('/'))
+                QVERIFY(QDir(root.path()).mkpath(path));
+            else
+                QVERIFY(QFile(root.filePath(path)).open(QIODevice::WriteOnly));
+        }
+        HostCommands commands;
+        QStringList launched;
+        installGuideCommands(commands, [&](const QString &url) { launched.append(url); }, root.filePath("bin"));
+
+        QCOMPARE(call(commands, "open_guide", {}), QVariant(!opened.isEmpty()));
+        const QStringList expected = opened.isEmpty() ? QStringList()
+                                                      : QStringList{QUrl::fromLocalFile(root.filePath(opened)).toString()};
+        QCOMPARE(launched, expected);
     }
 
     void desktopBridgeAnswers_data()

@@ -4,6 +4,7 @@
 #include "hostcommands.h"
 #include "pseudoterminal.h"
 #include "hosterror.h"
+#include "localization.h"
 #include "serialcommands.h"
 #include "serialdevice.h"
 #include "serialstate.h"
@@ -122,7 +123,7 @@ private slots:
     void idsStartAtOneAndAreNotReused();
     void openFailureNamesPathAndAddsNothing_data();
     void openFailureNamesPathAndAddsNothing();
-    void permissionDeniedMentionsDialoutGroup();
+    void permissionDeniedSaysHowToGetAccess();
     void receivedBytesArriveCompleteAndInOrder();
     void writeReachesTheDevice_data();
     void writeReachesTheDevice();
@@ -179,12 +180,15 @@ void SerialCommandsTest::openFailureNamesPathAndAddsNothing()
     QCOMPARE(host.open(pty.path(), recorder), 1u);
 }
 
-void SerialCommandsTest::permissionDeniedMentionsDialoutGroup()
+void SerialCommandsTest::permissionDeniedSaysHowToGetAccess()
 {
     // Root opens any device, so the text is checked directly.
+    setLocale(QStringLiteral("en"));
     QCOMPARE(SerialDevice::openErrorText("/dev/ttyACM0", EACCES),
-             QStringLiteral("/dev/ttyACM0: Permission denied (os error 13); access to serial ports needs "
-                            "membership of the \"dialout\" group"));
+             QStringLiteral("/dev/ttyACM0: Permission denied (os error 13); the velmora package's udev rule gives the "
+                            "logged-in user access to a VG gauge's port (unplug the gauge and plug it in again after "
+                            "installing); for another port or a program not installed from the package, join the "
+                            "dialout group (sudo usermod -aG dialout $USER) and log in again"));
 }
 
 void SerialCommandsTest::receivedBytesArriveCompleteAndInOrder()

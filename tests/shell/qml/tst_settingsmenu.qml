@@ -153,6 +153,17 @@ Item {
             compare(box.palette.button, Theme.surface2)
         }
 
+        function test_guideLinkSaysWhenNoGuideIsInstalled() {
+            const menu = createMenu()
+            const popup = openMenu(menu)
+            const missing = findChild(popup.contentItem, "guideMissing")
+            verify(!missing.visible)
+            mouseClick(findChild(popup.contentItem, "guideLink"))
+            tryVerify(() => missing.visible)
+            compare(missing.text, I18n.t("about.noGuide"))
+            verify(popup.opened)
+        }
+
         function test_aboutFacts() {
             compare(Settings.version, "1.0.0")
             compare(I18n.t("about.version", { version: Settings.version }), "Версія 1.0.0")
