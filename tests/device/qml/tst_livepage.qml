@@ -77,8 +77,9 @@ Item {
             verify(shown !== "—")
             verify(!findChild(page, "recordButton").enabled)
 
+            // The page follows the live state within its interval.
             mouseClick(findChild(page, "resetButton"))
-            verify(!findChild(page, "liveChart").visible)
+            tryVerify(() => !findChild(page, "liveChart").visible)
             compare(text(page, "value"), shown)
         }
 
