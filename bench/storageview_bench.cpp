@@ -89,8 +89,13 @@ public:
         m_view->setParentItem(m_window.contentItem());
     }
 
-    // Lists the section of the file of that many records, as opening its project does.
-    void select(qint64 records) { await(storage().select({m_sourceId, project(records), QStringLiteral("metr")})); }
+    // Lists the section of the file of that many records, as opening its project
+    // does, and draws a frame of the view without a file.
+    void select(qint64 records)
+    {
+        await(storage().select({m_sourceId, project(records), QStringLiteral("metr")}));
+        m_window.grabWindow();
+    }
 
     qsizetype readBytes(qint64 records)
     {
