@@ -172,6 +172,7 @@ void StorageStore::setOpen(std::optional<OpenFile> open)
     if (!open && !m_open)
         return;
     m_open = std::move(open);
+    ++m_openVersion;
     emit openChanged();
 }
 
@@ -890,7 +891,7 @@ QVariant StorageStore::openValue() const
         return {};
     return QVariantMap{{QStringLiteral("sourceId"), m_open->sourceId}, {QStringLiteral("project"), m_open->project},
                        {QStringLiteral("kind"), m_open->kind},         {QStringLiteral("name"), m_open->name},
-                       {QStringLiteral("data"), m_open->data}};
+                       {QStringLiteral("data"), m_open->data}, {QStringLiteral("version"), m_openVersion}};
 }
 
 QVariantList StorageStore::openList() const

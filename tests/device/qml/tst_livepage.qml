@@ -73,6 +73,7 @@ Item {
 
             mouseClick(findChild(page, "listenButton"))
             tryVerify(() => !Connection.listening)
+            tryVerify(() => text(page, "value") === Live.number(Connection.live.value, 2))
             const shown = text(page, "value")
             verify(shown !== "—")
             verify(!findChild(page, "recordButton").enabled)
