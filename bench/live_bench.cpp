@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The live pipeline offscreen: v2 events from a scripted gauge through the real
 // V2Link and V2Client into the ConnectionManager's LiveState, and the live chart
-// redrawn into an image. On screen the chart item repaints at most once a frame
-// (60 Hz), however many readings came; the worst case redraws for every event.
+// redrawn into an image. On screen the page takes the live state at most
+// LiveStore::kShownPerSecond times a second and the chart item repaints at most once
+// a frame, however many readings came; the worst case redraws for every event.
 // Reports the sustained readings per second (every event handled, nothing left
 // queued) and the CPU share of one core that 140 readings per second take.
 #include "benchsupport.h"
 #include "charttheme.h"
 #include "connectionmanager.h"
 #include "livechart.h"
+#include "livestore.h"
 #include "protocoldetection.h"
 #include "scriptedgauge.h"
 
@@ -24,7 +26,7 @@
 namespace {
 
 constexpr int kEvents = 300;
-constexpr double kFrameSeconds = 1.0 / 60;
+constexpr double kFrameSeconds = 1.0 / LiveStore::kShownPerSecond;
 constexpr int kPerChunk = 64; // events per piece of received bytes, as a serial read brings them
 const QSizeF kChartSize(600, LiveChart::kHeight);
 
@@ -47,7 +49,7 @@ void idleUntil(SteadyClock::time_point start, double seconds)
 }
 
 // A listening connection whose changes of the live state redraw the chart: every
-// change, or (as the chart item does) the first change of each frame.
+// change, or (as the page does) the first change of each interval it shows.
 struct Pipeline
 {
     explicit Pipeline(bool everyEvent)
@@ -159,7 +161,7 @@ void BM_LivePipeline(benchmark::State &state)
 }
 
 // 140 readings a second, each as it comes, for two seconds of wall time, with the
-// chart redrawn once a frame: the CPU share of one core.
+// chart redrawn at the page's rate: the CPU share of one core.
 void BM_LivePipelineAt140(benchmark::State &state)
 {
     constexpr int kRate = 140;

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Opening a 100,000-record points file from a folder source: its bytes read alone,
-// then the whole open as the program does it (read, parse, statistics, the chart
-// and the record table's first screen) up to an offscreen frame of the view; and,
-// in separate runs of this program, the peak memory with and without the file open.
+// Opening a 100,000- and a 1,000,000-record points file from a folder source: the
+// bytes read alone, then the whole open as the program does it (read, parse,
+// statistics, the chart and the record table's first screen) up to an offscreen
+// frame of the view; and, in separate runs of this program, the memory with and
+// without the file open: the peak, and what stays resident while it is open, also
+// as a share of the file's bytes.
 #include "benchsupport.h"
 #include "shellviewssetup.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryFile>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
@@ -22,10 +24,28 @@ Q_IMPORT_QML_PLUGIN(Velmora_StoragePlugin)
 
 namespace {
 
-constexpr qint64 kRecords = 100000;
-const QString kProject = QStringLiteral("Pipeline");
 const QString kName = QStringLiteral("0001.csv");
+const QList<qint64> kSizes{100000, 1000000};
 QByteArray g_program;
+
+// The project holding the file of that many records, alone.
+QString project(qint64 records)
+{
+    return QStringLiteral("Pipeline ") + QString::number(records);
+}
+
+// Resident memory now, in bytes.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
 
 // The item of that name in the visual tree under `item`.
 QQuickItem *findItem(QQuickItem *item, const QString &name)
@@ -46,22 +66,19 @@ void await(QCoro::Task<> task)
     spinUntil([&] { return *done; }, 60000);
 }
 
-// The store with a folder source holding the file and its section selected, and the
-// open file's view in an offscreen window.
+// The store with a folder source holding the files, each in a project of its own,
+// and the open file's view in an offscreen window.
 class OpenFileBench : public ShellViewsSetup
 {
 public:
-    OpenFileBench()
+    explicit OpenFileBench(const QList<qint64> &sizes)
     {
-        QByteArray bytes = "SerialId;01234\r\n";
-        for (qint64 i = 0; i < kRecords; ++i)
-            bytes += pointsLine(i);
-        host().put(QStringLiteral("card/") + kProject + u'/' + kName, bytes);
+        for (const qint64 records : sizes)
+            writeFile(records);
         qmlEngineAvailable(&m_engine);
         host().dialogs().scriptFolder(host().path(QStringLiteral("card")));
         await(storage().openFolder());
         m_sourceId = StorageStore::kFolderPrefix + host().path(QStringLiteral("card"));
-        await(storage().select({m_sourceId, kProject, QStringLiteral("metr")}));
 
         m_window.resize(1100, 900);
         QQmlComponent component(&m_engine);
@@ -72,12 +89,20 @@ public:
         m_view->setParentItem(m_window.contentItem());
     }
 
-    qsizetype readBytes()
+    // Lists the section of the file of that many records, as opening its project
+    // does, and draws a frame of the view without a file.
+    void select(qint64 records)
+    {
+        await(storage().select({m_sourceId, project(records), QStringLiteral("metr")}));
+        m_window.grabWindow();
+    }
+
+    qsizetype readBytes(qint64 records)
     {
         qsizetype size = 0;
-        await([](std::shared_ptr<StorageSource> source, qsizetype &size) -> QCoro::Task<> {
-            size = (co_await source->readFile(kProject, QStringLiteral("metr"), kName)).size();
-        }(storage().sourceRecord(m_sourceId)->source, size));
+        await([](std::shared_ptr<StorageSource> source, QString project, qsizetype &size) -> QCoro::Task<> {
+            size = (co_await source->readFile(project, QStringLiteral("metr"), kName)).size();
+        }(storage().sourceRecord(m_sourceId)->source, project(records), size));
         return size;
     }
 
@@ -99,6 +124,24 @@ public:
 
 private:
     StorageStore &storage() { return services().storage; }
+    QString path(qint64 records) { return host().path(QStringLiteral("card/") + project(records) + u'/' + kName); }
+
+    // Written a piece at a time: the file's bytes whole would raise this process's peak.
+    void writeFile(qint64 records)
+    {
+        host().put(QStringLiteral("card/") + project(records) + u'/' + kName, "SerialId;01234\r\n");
+        QFile file(path(records));
+        if (!file.open(QIODevice::Append))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        QByteArray piece;
+        for (qint64 i = 0; i < records; ++i) {
+            piece += pointsLine(i);
+            if (piece.size() > (1 << 20) || i + 1 == records) {
+                file.write(piece);
+                piece.clear();
+            }
+        }
+    }
 
     QQmlEngine m_engine;
     QQuickWindow m_window;
@@ -106,13 +149,13 @@ private:
     QString m_sourceId;
 };
 
-// Made on first use and ended before the application.
+// Made on first use, with the files of `sizes`, and ended before the application.
 std::unique_ptr<OpenFileBench> g_bench;
 
-OpenFileBench &bench()
+OpenFileBench &bench(const QList<qint64> &sizes = kSizes)
 {
     if (!g_bench)
-        g_bench = std::make_unique<OpenFileBench>();
+        g_bench = std::make_unique<OpenFileBench>(sizes);
     return *g_bench;
 }
 
@@ -139,38 +182,82 @@ void timed(benchmark::State &state, Prepare prepare, Step step)
 void BM_ReadBytes(benchmark::State &state)
 {
     bench(); // set up outside the timing
-    timed(state, [] {}, [] { return bench().readBytes() > 0; });
+    timed(state, [] {}, [&] { return bench().readBytes(state.range(0)) > 0; });
 }
 
 void BM_OpenPointsView(benchmark::State &state)
 {
-    timed(state, [] { bench().close(); }, [] { return bench().open(); });
+    bench().select(state.range(0));
+    timed(state, [] { bench().close(); }, [&] { return bench().open(); });
     bench().close();
 }
 
-// This program run again in the given mode; its peak resident set in MB.
-void BM_PeakRss(benchmark::State &state)
+// The bytes of the file of that many records, as the benchmark writes it.
+qint64 fileBytesOf(qint64 records)
 {
+    qint64 size = QByteArray("SerialId;01234\r\n").size();
+    for (qint64 i = 0; i < records; ++i)
+        size += pointsLine(i).size();
+    return size;
+}
+
+// A run of this program with the file of that many records listed and, if `open`,
+// opened and drawn: its peak, and what stayed resident at its end.
+struct MemoryRun
+{
+    bool succeeded = false;
+    double peak = 0;
+    double resident = 0;
+};
+
+MemoryRun memoryRun(qint64 records, bool open)
+{
+    QTemporaryFile residentFile;
+    residentFile.open();
+    const ProcessRun run = runQuietly({g_program, open ? "--memory-open" : "--memory-listed", QByteArray::number(records),
+                                       residentFile.fileName().toLocal8Bit()});
+    return {run.succeeded, double(run.peakRss), residentFile.readAll().toDouble()};
+}
+
+// Medians over the iterations, in MiB; the open file's extra memory also as a
+// share of its bytes.
+void BM_Memory(benchmark::State &state)
+{
+    const qint64 records = state.range(0);
+    std::vector<double> peaks, residents, peaksWithout, residentsWithout;
     for (auto _ : state) {
-        const ProcessRun without = runQuietly({g_program, "--peak-rss-without-file"});
-        const ProcessRun with = runQuietly({g_program, "--peak-rss-with-file"});
+        const MemoryRun without = memoryRun(records, false);
+        const MemoryRun with = memoryRun(records, true);
         if (!without.succeeded || !with.succeeded) {
             state.SkipWithError("a run failed");
             break;
         }
-        state.counters["without_file_MB"] = double(without.peakRss) / (1 << 20);
-        state.counters["with_file_MB"] = double(with.peakRss) / (1 << 20);
+        peaksWithout.push_back(without.peak);
+        residentsWithout.push_back(without.resident);
+        peaks.push_back(with.peak);
+        residents.push_back(with.resident);
     }
+    const double fileBytes = double(fileBytesOf(records));
+    const double extraPeak = median(peaks) - median(peaksWithout);
+    const double extraResident = median(residents) - median(residentsWithout);
+    state.counters["without_file_peak_MiB"] = median(peaksWithout) / (1 << 20);
+    state.counters["with_file_peak_MiB"] = median(peaks) / (1 << 20);
+    state.counters["extra_peak_MiB"] = extraPeak / (1 << 20);
+    state.counters["extra_resident_MiB"] = extraResident / (1 << 20);
+    state.counters["extra_peak_per_file_byte"] = extraPeak / fileBytes;
+    state.counters["extra_resident_per_file_byte"] = extraResident / fileBytes;
 }
 
-// The set-up alone, or with the file opened and drawn; the exit status says whether it worked.
-int peakRssRun(bool withFile)
+// The file's section listed, and the file opened and drawn if `open`; writes the
+// resident bytes to `residentFile`. The exit status says whether it worked.
+int memoryRunMain(qint64 records, bool open, const QString &residentFile)
 {
-    OpenFileBench &setup = bench();
-    const bool ok = !withFile || setup.open();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS %ld KiB\n", usage.ru_maxrss);
+    OpenFileBench &setup = bench({records});
+    setup.select(records);
+    const bool ok = !open || setup.open();
+    QFile out(residentFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::number(residentBytes())) < 0)
+        return 1;
     return ok ? 0 : 1;
 }
 
@@ -178,18 +265,18 @@ int peakRssRun(bool withFile)
 
 // First, while this process is small: a spawned child starts from its parent's memory,
 // and the peak it reports counts the parent's peak as well.
-BENCHMARK(BM_PeakRss)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
-BENCHMARK(BM_OpenPointsView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
+BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(1000000)->Iterations(5);
+BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(100000)->Arg(1000000)->Iterations(5);
+BENCHMARK(BM_OpenPointsView)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(100000)->Arg(1000000)->Iterations(5);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     g_program = QCoreApplication::applicationFilePath().toLocal8Bit();
-    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const int status = mode == "--peak-rss-without-file" || mode == "--peak-rss-with-file"
-        ? peakRssRun(mode == "--peak-rss-with-file")
+    const QByteArray mode = argc == 4 ? QByteArray(argv[1]) : QByteArray();
+    const int status = mode == "--memory-open" || mode == "--memory-listed"
+        ? memoryRunMain(QByteArray(argv[2]).toLongLong(), mode == "--memory-open", QString::fromLocal8Bit(argv[3]))
         : runBenchmarks(argc, argv);
     g_bench.reset();
     return status;

@@ -54,11 +54,54 @@ Chart::Chart(ChartOptions options, ChartTheme theme)
 
 void Chart::setData(QList<double> xs, QList<double> ys)
 {
+    ys.resize(xs.size(), std::nan(""));
     m_xs = std::move(xs);
+    m_evenX = false;
+    setYs(std::move(ys));
+}
+
+void Chart::setSeries(QList<double> ys, double firstX)
+{
+    m_xs.clear();
+    m_evenX = true;
+    m_firstX = firstX;
+    setYs(std::move(ys));
+}
+
+void Chart::setYs(QList<double> ys)
+{
     m_ys = std::move(ys);
-    m_ys.resize(m_xs.size(), std::nan(""));
     m_index = MinMaxIndex(m_ys);
     fitY();
+}
+
+qsizetype Chart::lowerIndex(double x, qsizetype from, qsizetype to) const
+{
+    if (!m_evenX)
+        return std::lower_bound(m_xs.begin() + from, m_xs.begin() + to, x) - m_xs.begin();
+    if (std::isnan(x) || from >= to)
+        return from;
+    qsizetype i = qsizetype(std::clamp(std::ceil(x - m_firstX), double(from), double(to)));
+    // The subtraction may round across a whole number: settle on the exact boundary.
+    while (i > from && xAt(i - 1) >= x)
+        --i;
+    while (i < to && xAt(i) < x)
+        ++i;
+    return i;
+}
+
+qsizetype Chart::upperIndex(double x, qsizetype from, qsizetype to) const
+{
+    if (!m_evenX)
+        return std::upper_bound(m_xs.begin() + from, m_xs.begin() + to, x) - m_xs.begin();
+    if (std::isnan(x) || from >= to)
+        return from;
+    qsizetype i = qsizetype(std::clamp(std::floor(x - m_firstX) + 1, double(from), double(to)));
+    while (i > from && xAt(i - 1) > x)
+        --i;
+    while (i < to && xAt(i) <= x)
+        ++i;
+    return i;
 }
 
 void Chart::setXRange(double min, double max)
@@ -111,14 +154,14 @@ double Chart::pixelToY(double py) const
 
 qsizetype Chart::nearestIndex(double x) const
 {
-    if (m_xs.isEmpty())
+    if (m_ys.isEmpty())
         return -1;
-    const qsizetype after = std::lower_bound(m_xs.begin(), m_xs.end(), x) - m_xs.begin();
+    const qsizetype after = lowerIndex(x, 0, m_ys.size());
     if (after == 0)
         return 0;
-    if (after == m_xs.size())
+    if (after == m_ys.size())
         return after - 1;
-    return x - m_xs[after - 1] <= m_xs[after] - x ? after - 1 : after;
+    return x - xAt(after - 1) <= xAt(after) - x ? after - 1 : after;
 }
 
 void Chart::setYIncluded(QList<double> values)
@@ -152,9 +195,9 @@ void Chart::fitY()
 
 std::pair<qsizetype, qsizetype> Chart::visibleIndices() const
 {
-    const qsizetype from = std::lower_bound(m_xs.begin(), m_xs.end(), m_xMin) - m_xs.begin();
-    const qsizetype to = std::upper_bound(m_xs.begin(), m_xs.end(), m_xMax) - m_xs.begin();
-    return {std::max<qsizetype>(from - 1, 0), std::min(to + 1, m_xs.size())};
+    const qsizetype from = lowerIndex(m_xMin, 0, m_ys.size());
+    const qsizetype to = upperIndex(m_xMax, 0, m_ys.size());
+    return {std::max<qsizetype>(from - 1, 0), std::min(to + 1, m_ys.size())};
 }
 
 bool Chart::decimated(qsizetype from, qsizetype to) const
@@ -285,7 +328,7 @@ QList<QPolygonF> Chart::exactLines(qsizetype from, qsizetype to) const
                 lines.append(QPolygonF());
             continue;
         }
-        lines.last().append(QPointF(xToPixel(m_xs[i]), yToPixel(m_ys[i])));
+        lines.last().append(QPointF(xToPixel(xAt(i)), yToPixel(m_ys[i])));
     }
     return lines;
 }
@@ -295,12 +338,12 @@ QList<QPolygonF> Chart::decimatedLines(qsizetype from, qsizetype to) const
     const QRectF plot = plotArea();
     const int columns = int(std::ceil(plot.width()));
     QList<QPolygonF> lines(1);
-    qsizetype a = std::lower_bound(m_xs.begin() + from, m_xs.begin() + to, m_xMin) - m_xs.begin();
-    const qsizetype end = std::upper_bound(m_xs.begin() + a, m_xs.begin() + to, m_xMax) - m_xs.begin();
+    qsizetype a = lowerIndex(m_xMin, from, to);
+    const qsizetype end = upperIndex(m_xMax, a, to);
     qsizetype lastDrawn = -2;
     for (int c = 0; c < columns && a < end; ++c) {
         const double edge = pixelToX(plot.left() + c + 1);
-        const qsizetype b = c + 1 == columns ? end : std::lower_bound(m_xs.begin() + a, m_xs.begin() + end, edge) - m_xs.begin();
+        const qsizetype b = c + 1 == columns ? end : lowerIndex(edge, a, end);
         const qsizetype first = m_index.nextValue(a);
         if (first < b) {
             const qsizetype last = m_index.previousValue(b - 1);
@@ -371,7 +414,7 @@ void Chart::paintLines(QPainter &painter, qsizetype from, qsizetype to) const
     const double radius = series.dotSize / 2;
     for (qsizetype i = from; i < to; ++i) {
         if (!std::isnan(m_ys[i]))
-            painter.drawEllipse(QPointF(xToPixel(m_xs[i]), yToPixel(m_ys[i])), radius, radius);
+            painter.drawEllipse(QPointF(xToPixel(xAt(i)), yToPixel(m_ys[i])), radius, radius);
     }
 }
 
@@ -391,7 +434,7 @@ void Chart::paintBars(QPainter &painter, qsizetype from, qsizetype to) const
         qsizetype a = from;
         for (int c = 0; c < columns; ++c) {
             const double edge = pixelToX(plot.left() + c + 1);
-            const qsizetype b = std::lower_bound(m_xs.begin() + a, m_xs.begin() + to, edge) - m_xs.begin();
+            const qsizetype b = lowerIndex(edge, a, to);
             const MinMaxIndex::Extent extent = m_index.extent(a, b);
             if (!extent.empty())
                 bar(plot.left() + c, plot.left() + c + 1, extent.max);
@@ -403,7 +446,7 @@ void Chart::paintBars(QPainter &painter, qsizetype from, qsizetype to) const
     for (qsizetype i = from; i < to; ++i) {
         if (std::isnan(m_ys[i]))
             continue;
-        const double centre = xToPixel(m_xs[i]);
+        const double centre = xToPixel(xAt(i));
         const double left = std::round(centre - width / 2);
         double right = std::round(centre + width / 2) - (width >= kBarGapFrom ? 1 : 0);
         right = std::max(right, left + 1);

@@ -26,7 +26,11 @@ public:
 
     // x ascending; NaN in y is a gap (no line across it, no dot, no bar).
     void setData(QList<double> xs, QList<double> ys);
+    // A series whose x is firstX, firstX + 1, … by index, computed rather than stored.
+    void setSeries(QList<double> ys, double firstX);
+    // The x values given to setData; empty for a series set by setSeries.
     const QList<double> &xs() const { return m_xs; }
+    double xAt(qsizetype i) const { return m_evenX ? m_firstX + double(i) : m_xs[i]; }
     const QList<double> &ys() const { return m_ys; }
     void setXRange(double min, double max);
     double xMin() const { return m_xMin; }
@@ -64,7 +68,11 @@ public:
     QByteArray toPng(qreal pixelRatio = 1) const;
 
 private:
+    void setYs(QList<double> ys);
     void fitY();
+    // The first index in [from, to) whose x is ≥ x (lower) or > x (upper); `to` when none.
+    qsizetype lowerIndex(double x, qsizetype from, qsizetype to) const;
+    qsizetype upperIndex(double x, qsizetype from, qsizetype to) const;
     // The data indices that reach into the view, one beyond each edge.
     std::pair<qsizetype, qsizetype> visibleIndices() const;
     bool decimated(qsizetype from, qsizetype to) const;
@@ -84,6 +92,8 @@ private:
     ChartOptions m_options;
     ChartTheme m_theme;
     QList<double> m_xs;
+    bool m_evenX = false;
+    double m_firstX = 0;
     QList<double> m_ys;
     MinMaxIndex m_index;
     QList<double> m_yIncluded;

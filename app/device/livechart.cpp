@@ -36,13 +36,10 @@ ChartOptions LiveChart::chartOptions(std::optional<Band> band, const ChartTheme 
 LiveChart::LiveChart(const QList<std::optional<int>> &history, std::optional<Band> band, const ChartTheme &theme)
     : m_chart(chartOptions(band, theme), theme)
 {
-    QList<double> xs(history.size());
     QList<double> ys(history.size());
-    for (qsizetype i = 0; i < history.size(); ++i) {
-        xs[i] = double(i);
+    for (qsizetype i = 0; i < history.size(); ++i)
         ys[i] = history[i] ? *history[i] / 100.0 : std::nan("");
-    }
-    m_chart.setData(std::move(xs), std::move(ys));
+    m_chart.setSeries(std::move(ys), 0);
     m_chart.setXRange(0, std::max<double>(1, double(history.size() - 1)));
     m_chart.setSize({m_chart.size().width(), kHeight});
 }

@@ -31,10 +31,11 @@ QString markName(Tolerance::Mark mark)
 
 } // namespace
 
-LiveStore::LiveStore(ConnectionManager &manager, HostCommands &commands, QObject *parent)
+LiveStore::LiveStore(ConnectionManager &manager, HostCommands &commands, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_manager(manager)
     , m_commands(commands)
+    , m_shownInterval(clock)
 {
     connect(&m_manager, &ConnectionManager::listeningChanged, this, &LiveStore::canRecordChanged);
     connect(&m_manager, &ConnectionManager::liveChanged, this, &LiveStore::onLiveChanged);
@@ -216,4 +217,24 @@ void LiveStore::onLiveChanged()
         m_canReset = canReset;
         emit canResetChanged();
     }
+    show();
+}
+
+QVariant LiveStore::shown() const
+{
+    return QVariant::fromValue(m_manager.live());
+}
+
+void LiveStore::show()
+{
+    if (m_shownInterval.isActive()) {
+        m_showPending = true;
+        return;
+    }
+    m_showPending = false;
+    emit shownChanged();
+    m_shownInterval.start(1000 / kShownPerSecond, [this] {
+        if (m_showPending)
+            show();
+    });
 }

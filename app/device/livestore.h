@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "clock.h"
 #include "livestate.h"
 #include "tolerance.h"
 
@@ -27,15 +28,22 @@ class LiveStore : public QObject
     Q_PROPERTY(bool canReset READ canReset NOTIFY canResetChanged)
     // The path the last recording was saved to, until cleared; empty for none.
     Q_PROPERTY(QString savedFile READ savedFile NOTIFY savedFileChanged)
+    // The manager's live state as the page shows it: however fast the readings come,
+    // it changes at most kShownPerSecond times a second, and the last change always shows.
+    Q_PROPERTY(QVariant shown READ shown NOTIFY shownChanged)
 
 public:
-    LiveStore(ConnectionManager &manager, HostCommands &commands, QObject *parent = nullptr);
+    // A 300-reading chart and its figures need no more; each change costs the page a frame.
+    static constexpr int kShownPerSecond = 30;
+
+    LiveStore(ConnectionManager &manager, HostCommands &commands, Clock &clock, QObject *parent = nullptr);
 
     bool busy() const { return m_busy; }
     QString mark() const { return m_mark; }
     bool canRecord() const;
     bool canReset() const { return m_canReset; }
     QString savedFile() const { return m_savedFile; }
+    QVariant shown() const;
 
     void setTolerance(const Tolerance &tolerance);
 
@@ -66,6 +74,7 @@ signals:
     void canRecordChanged();
     void canResetChanged();
     void savedFileChanged();
+    void shownChanged();
 
 private:
     // Ends the recording and saves its points through the save dialog; throws when the save fails.
@@ -78,6 +87,8 @@ private:
     void setBusy(bool busy);
     void setSavedFile(QString path);
     void onLiveChanged();
+    // Shows the live state now, or once the interval since the last showing has passed.
+    void show();
 
     ConnectionManager &m_manager;
     HostCommands &m_commands;
@@ -86,4 +97,6 @@ private:
     QString m_mark;
     bool m_canReset = false;
     QString m_savedFile;
+    ClockTimer m_shownInterval;
+    bool m_showPending = false;
 };

@@ -40,14 +40,13 @@ PointsChart::PointsChart(const QList<int> &thicknesses, const ChartTheme &theme)
     : FileChart(pointsOptions(theme, thicknesses.size()), theme, kHeight)
     , m_count(thicknesses.size())
 {
-    QList<double> xs(m_count);
+    // Records are numbered from 1: x is the number, never stored.
     QList<double> ys(m_count);
     for (qsizetype i = 0; i < m_count; ++i) {
         const int thickness = thicknesses[i];
-        xs[i] = double(i + 1);
         ys[i] = thickness > 0 ? thickness / 100.0 : std::nan("");
     }
-    chart().setData(std::move(xs), std::move(ys));
+    chart().setSeries(std::move(ys), 1);
     showWhole();
 }
 
@@ -90,5 +89,5 @@ std::optional<ChartTooltip> PointsChart::hover(QPointF pixel) const
         return std::nullopt;
     const double value = chart().ys()[i];
     const double y = std::isnan(value) ? chart().pixelToY(chart().plotArea().bottom()) : value;
-    return ChartTooltip{{chart().xs()[i], y}, numberedValueText(i + 1, value), {}, {}, nearTop(y, 40)};
+    return ChartTooltip{{chart().xAt(i), y}, numberedValueText(i + 1, value), {}, {}, nearTop(y, 40)};
 }

@@ -19,7 +19,7 @@ AppServices::AppServices(HostCommands &commands, Clock &clock, KeyValueStore *se
     , settings(settingsStore)
     , theme(settings)
     , connectionMenu(connection, commands, clock, ui)
-    , live(connection, commands)
+    , live(connection, commands, clock)
     , params(connection, settingsStore)
     , deviceSummary(connection)
     , gaugeClock(connection, clock, [] { return QDateTime::currentDateTime(); })

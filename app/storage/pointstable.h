@@ -2,27 +2,25 @@
 #pragma once
 
 #include "fileviewtexts.h"
-#include "pointsfile.h"
+#include "pointsrows.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
-#include <QHashFunctions>
-#include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class StorageStore;
 
-// The open points file as a table: parsed once when its bytes are set into compact
-// rows (no text of their own), each row's cells formatted only when asked for, so a
-// file of many thousands of records opens quickly and in little memory. Also its
-// counts, the statistics of its counted (non-zero) records and its parse warnings.
-// The bytes themselves are not kept.
+// The open points file as a table over its PointsRows (compact rows, no text of their
+// own), each row's cells formatted only when asked for, so a file of many thousands
+// of records opens quickly and in little memory. Also its counts, the statistics of
+// its counted (non-zero) records and its parse warnings. The bytes are not kept.
 class PointsTable : public QAbstractListModel
 {
     Q_OBJECT
     Q_MOC_INCLUDE("storagestore.h")
-    // The store whose open file the table reads, as that file is when set: its bytes
-    // are shared in C++ instead of copied through JavaScript.
+    // The store whose open file the table shows, as that file is when set: its rows
+    // are shared in C++ with the store, not read again.
     Q_PROPERTY(StorageStore *store READ store WRITE setStore NOTIFY storeChanged)
     // Lines after the header, good and bad alike.
     Q_PROPERTY(qint64 recordCount READ recordCount NOTIFY fileChanged)
@@ -54,12 +52,13 @@ public:
     StorageStore *store() const { return m_store; }
     void setStore(StorageStore *store);
     void setBytes(const QByteArray &bytes);
-    qint64 recordCount() const { return m_recordCount; }
-    int count() const { return int(m_rows.size()); }
-    int zeros() const { return count() - m_counted; }
-    QString serial() const { return m_serial; }
+    void setFile(std::shared_ptr<const PointsRows> file);
+    qint64 recordCount() const { return m_file->recordCount; }
+    int count() const { return int(m_file->rows.size()); }
+    int zeros() const { return count() - (m_file->stats ? m_file->stats->n : 0); }
+    QString serial() const { return m_file->serial; }
     QVariant stats() const;
-    QVariantList warnings() const { return warningEntries(m_warnings); }
+    QVariantList warnings() const { return warningEntries(m_file->warnings); }
     // Each row's thickness in hundredths of a millimetre, 0 for none.
     QList<int> thicknesses() const;
 
@@ -80,37 +79,8 @@ signals:
     void textsChanged();
 
 private:
-    // What records have in common: their date (an entry of m_dates) and settings.
-    struct Shared
-    {
-        int date = 0;
-        int speed = 0;
-        int modeRaw = 0;
-        int probe = 0;
-        friend bool operator==(const Shared &, const Shared &) = default;
-        friend size_t qHash(const Shared &s, size_t seed) { return qHashMulti(seed, s.date, s.speed, s.modeRaw, s.probe); }
-    };
-    // A record as read, 16 bytes: its time's digits hhmmss as one number (the parser
-    // takes two digits each) and its entry in m_shared. A file read whole into memory
-    // has far fewer than 2^31 lines.
-    struct Row
-    {
-        qint32 index = 0;
-        qint32 time = 0;
-        qint32 thickness = 0;
-        qint32 shared = 0;
-    };
-    class Reader;
-
     void retranslate();
 
     StorageStore *m_store = nullptr;
-    QList<Row> m_rows;
-    QList<Shared> m_shared; // each once, in file order
-    QStringList m_dates; // each date once, in file order
-    qint64 m_recordCount = 0;
-    QString m_serial;
-    QList<ParseWarning> m_warnings;
-    int m_counted = 0;
-    std::optional<StatsSnapshot> m_stats;
+    std::shared_ptr<const PointsRows> m_file;
 };

@@ -26,6 +26,16 @@ std::optional<StorageBrowser::SelectedSource> StorageBrowser::selectedSource() c
     return SelectedSource{*selection(), std::move(source)};
 }
 
+StorageBrowser::OpenFile StorageBrowser::OpenFile::fromBytes(const Selection &section, const QString &name, QByteArray bytes)
+{
+    OpenFile open{section.sourceId, section.project, section.kind, name, {}, {}};
+    if (section.kind == QLatin1String("metr"))
+        open.points = PointsRows::read(bytes);
+    else
+        open.data = std::move(bytes);
+    return open;
+}
+
 bool StorageBrowser::isOpen(const Selection &section, const QString &name) const
 {
     const std::optional<OpenFile> &open = openFile();

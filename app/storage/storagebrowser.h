@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "pointsrows.h"
 #include "storagesource.h"
 
 #include <QCoroTask>
@@ -35,13 +36,19 @@ public:
         friend bool operator==(const Selection &, const Selection &) = default;
     };
 
+    // A points file is kept as its rows, read once; its bytes stay with its source,
+    // which an export or a copy reads again. A scan keeps its bytes.
     struct OpenFile
     {
         QString sourceId;
         QString project;
         QString kind;
         QString name;
-        QByteArray data;
+        QByteArray data;                          // a scan's bytes
+        std::shared_ptr<const PointsRows> points; // a points file's rows
+
+        static OpenFile fromBytes(const Selection &section, const QString &name, QByteArray bytes);
+        bool holdsBytes() const { return !points; }
     };
 
     // The progress line of a long copy or export.

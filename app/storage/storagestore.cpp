@@ -172,6 +172,7 @@ void StorageStore::setOpen(std::optional<OpenFile> open)
     if (!open && !m_open)
         return;
     m_open = std::move(open);
+    ++m_openVersion;
     emit openChanged();
 }
 
@@ -489,7 +490,7 @@ QCoro::Task<> StorageStore::openFile(QString name)
         // A later open, a close or another section owns the view now.
         if (read != m_openSerial || m_selection != selection)
             co_return;
-        setOpen(OpenFile{selection.sourceId, selection.project, selection.kind, name, std::move(data)});
+        setOpen(OpenFile::fromBytes(selection, name, std::move(data)));
     } catch (...) {
         if (read == m_openSerial)
             setErrorFrom(std::current_exception());
@@ -511,11 +512,9 @@ QCoro::Task<> StorageStore::rereadOpen()
     }
     try {
         QByteArray data = co_await source->readFile(open.project, open.kind, open.name);
-        if (isOpen(Selection{open.sourceId, open.project, open.kind}, open.name)) {
-            OpenFile fresh = open;
-            fresh.data = std::move(data);
-            setOpen(std::move(fresh));
-        }
+        const Selection section{open.sourceId, open.project, open.kind};
+        if (isOpen(section, open.name))
+            setOpen(OpenFile::fromBytes(section, open.name, std::move(data)));
     } catch (...) {
         setErrorFrom(std::current_exception());
     }
@@ -893,7 +892,7 @@ QVariant StorageStore::openValue() const
         return {};
     return QVariantMap{{QStringLiteral("sourceId"), m_open->sourceId}, {QStringLiteral("project"), m_open->project},
                        {QStringLiteral("kind"), m_open->kind},         {QStringLiteral("name"), m_open->name},
-                       {QStringLiteral("data"), m_open->data}};
+                       {QStringLiteral("data"), m_open->data}, {QStringLiteral("version"), m_openVersion}};
 }
 
 QVariantList StorageStore::openList() const

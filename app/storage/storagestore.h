@@ -271,6 +271,9 @@ private:
     bool m_filesLoading = false;
     QStringList m_checked;
     std::optional<OpenFile> m_open;
+    // A new value for every file set open, read again included: a points file's rows
+    // reach the views outside `open`, whose value must still change for them.
+    quint64 m_openVersion = 0;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
     QString m_noticeFolder;

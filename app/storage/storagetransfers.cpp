@@ -107,7 +107,7 @@ QCoro::Task<> StorageTransfers::saveToPc(QString name)
     m_browser.setBusy(true);
     try {
         QByteArray bytes;
-        if (m_browser.isOpen(selection, name))
+        if (m_browser.isOpen(selection, name) && m_browser.openFile()->holdsBytes())
             bytes = m_browser.openFile()->data;
         else
             bytes = co_await source->readFile(selection.project, selection.kind, name);
@@ -234,15 +234,27 @@ QVariantList StorageTransfers::exportMenu(const QVariantMap &args) const
 
 QCoro::Task<> StorageTransfers::exportOpenFile(QString format)
 {
-    const std::optional<StorageBrowser::OpenFile> &open = m_browser.openFile();
-    if (!open || open->kind == QLatin1String("a"))
+    if (!m_browser.openFile() || m_browser.openFile()->kind == QLatin1String("a"))
         co_return;
-    const QString base = stripExtension(open->name);
+    const StorageBrowser::OpenFile open = *m_browser.openFile();
+    const std::shared_ptr<StorageSource> source = m_browser.sourceOf(open.sourceId);
+    if (!open.holdsBytes() && !source)
+        co_return;
+    const QString base = stripExtension(open.name);
     const bool csv = format == QLatin1String("csv");
-    QByteArray bytes = csv ? sheetCsv(measurementSheet(open->kind, base, open->data)) : measurementBook(open->kind, base, open->data);
-    // Named before the await: GCC 12 mishandles temporaries built inside one.
     const QString name = base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
-    co_await saveWhileBusy(name, std::move(bytes));
+    m_browser.setBusy(true);
+    try {
+        QByteArray data = open.data;
+        if (!open.holdsBytes())
+            data = co_await source->readFile(open.project, open.kind, open.name);
+        const QByteArray bytes = csv ? sheetCsv(measurementSheet(open.kind, base, data)) : measurementBook(open.kind, base, data);
+        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, bytes))
+            notifySaved(*saved);
+    } catch (...) {
+        m_browser.setErrorFrom(std::current_exception());
+    }
+    m_browser.setBusy(false);
 }
 
 QCoro::Task<> StorageTransfers::exportOpenPng(QByteArray png)

@@ -370,6 +370,58 @@ private slots:
             QVERIFY(blank(image, {px, chart.yToPixel(lo) + 3}));
         }
     }
+
+    // A series whose x is its index draws the same picture and finds the same
+    // points as one given every x: exact and column by column, bars, gaps, and
+    // view edges between records.
+    void seriesByIndexDrawsAsExplicitXs_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("firstX");
+        QTest::addColumn<SeriesStyle>("style");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("few, whole") << 40 << 1.0 << SeriesStyle::Line << 1.0 << 40.0;
+        QTest::newRow("few, between records") << 40 << 1.0 << SeriesStyle::Line << 3.4 << 17.6;
+        QTest::newRow("many, whole") << 200000 << 1.0 << SeriesStyle::Line << 1.0 << 200000.0;
+        QTest::newRow("many, zoomed") << 200000 << 1.0 << SeriesStyle::Line << 1234.5 << 98765.25;
+        QTest::newRow("from 0, past the ends") << 3000 << 0.0 << SeriesStyle::Line << -10.0 << 3100.0;
+        QTest::newRow("bars") << 5000 << 0.0 << SeriesStyle::Bars << 10.5 << 4000.0;
+        QTest::newRow("bars, few") << 30 << 0.0 << SeriesStyle::Bars << 2.0 << 20.0;
+    }
+
+    void seriesByIndexDrawsAsExplicitXs()
+    {
+        QFETCH(int, count);
+        QFETCH(double, firstX);
+        QFETCH(SeriesStyle, style);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QList<double> xs(count);
+        QList<double> ys(count);
+        for (int i = 0; i < count; ++i) {
+            xs[i] = firstX + i;
+            ys[i] = i % 97 == 13 ? std::nan("") : 10 + std::sin(i * 0.07) + (i * 7919 % 101) / 300.0;
+        }
+        ChartOptions options;
+        options.series.style = style;
+        options.series.color = kTheme.accent;
+        options.series.dotSize = 4;
+        Chart given(options, kTheme);
+        given.setData(xs, ys);
+        Chart computed(options, kTheme);
+        computed.setSeries(ys, firstX);
+        for (Chart *chart : {&given, &computed}) {
+            chart->setSize({640, 200});
+            chart->setXRange(from, to);
+        }
+        QCOMPARE(computed.yMin(), given.yMin());
+        QCOMPARE(computed.yMax(), given.yMax());
+        QCOMPARE(computed.toImage(2), given.toImage(2));
+        for (double x : {from - 5, from, (from + to) / 2, to - 0.5, to + 5, std::nan("")})
+            QCOMPARE(computed.nearestIndex(x), given.nearestIndex(x));
+        QCOMPARE(computed.xAt(count - 1), xs.last());
+    }
 };
 
 QTEST_MAIN(TestCharts)

@@ -17,18 +17,18 @@
 
 namespace {
 
-SimOptions streaming()
+SimOptions streaming(double rate = 20)
 {
     SimOptions options;
-    options.liveRate = 20;
+    options.liveRate = rate;
     return options;
 }
 
 struct Rig
 {
-    Rig()
-        : link(streaming())
-        , store(connection, host.commands())
+    explicit Rig(double rate = 20)
+        : link(streaming(rate))
+        , store(connection, host.commands(), clock)
     {
         QDir().mkpath(host.path(QStringLiteral("out")));
     }
@@ -198,6 +198,31 @@ private slots:
         QVERIFY(!rig.connection.live().stats);
     }
 
+    // Readings faster than the page's rate show at most kShownPerSecond times a
+    // second, and the last one shows once the interval has passed.
+    void shownFollowsFastReadingsAtItsRate()
+    {
+        Rig rig(140);
+        rig.clock.run(rig.store.startOrStop());
+        rig.wait(1000);
+        QSignalSpy readings(&rig.connection, &ConnectionManager::liveChanged);
+        QSignalSpy shown(&rig.store, &LiveStore::shownChanged);
+        rig.wait(2000);
+        QVERIFY2(readings.count() >= 250, qPrintable(QString::number(readings.count())));
+        QVERIFY2(shown.count() >= 50 && shown.count() <= 2 * LiveStore::kShownPerSecond + 1,
+                 qPrintable(QString::number(shown.count())));
+
+        qint64 lastReading = 0;
+        qint64 lastShown = 0;
+        QObject::connect(&rig.connection, &ConnectionManager::liveChanged, [&] { lastReading = rig.clock.now(); });
+        QObject::connect(&rig.store, &LiveStore::shownChanged, [&] { lastShown = rig.clock.now(); });
+        rig.wait(500);
+        rig.clock.run(rig.store.startOrStop());
+        rig.wait(1000 / LiveStore::kShownPerSecond + 1);
+        QVERIFY(lastReading > 0);
+        QVERIFY(lastShown >= lastReading);
+    }
+
     void number_data()
     {
         QTest::addColumn<QString>("lang");
@@ -219,7 +244,7 @@ private slots:
         setLocale(lang);
         ConnectionManager connection(Clock::system(), {}, {});
         HostCommands commands;
-        const LiveStore store(connection, commands);
+        const LiveStore store(connection, commands, Clock::system());
         QTEST(store.number(raw, decimals), "text");
         setLocale(QStringLiteral("en"));
     }

@@ -100,7 +100,9 @@ private slots:
         QCOMPARE(recordsOf(rig.store.files(), QStringLiteral("0001.csv")), std::optional<int>(2));
         QVERIFY(!rig.store.filesLoading());
         rig.clock.run(rig.store.openFile(QStringLiteral("0001.csv")));
-        QCOMPARE(rig.store.openFile()->data, StorageRig::points(2));
+        // A points file is kept as its rows; its bytes stay with the source.
+        QCOMPARE(rig.store.openFile()->points->recordCount, 2);
+        QVERIFY(rig.store.openFile()->data.isEmpty());
         rig.store.setChecked({QStringLiteral("0001.csv"), QStringLiteral("0002.csv")});
 
         // The same section again keeps the ticks and the open file; a ticked file that
@@ -210,7 +212,8 @@ private slots:
         QCOMPARE(rig.store.newFileDefault(), QStringLiteral("0003.csv"));
         QCOMPARE(rig.clock.run(rig.store.createFile(QStringLiteral("line 5"))), std::optional<QString>("line 5.csv"));
         QCOMPARE(rig.store.openFile()->name, QStringLiteral("line 5.csv"));
-        QCOMPARE(rig.store.openFile()->data, QByteArray("SerialId;01234\r\n"));
+        QCOMPARE(rig.store.openFile()->points->serial, QStringLiteral("01234"));
+        QCOMPARE(rig.store.openFile()->points->recordCount, 0);
         QCOMPARE(rig.store.projects(id).at(1).metr, 3);
 
         rig.clock.run(rig.store.renameFile(QStringLiteral("line 5.csv"), QStringLiteral("Line 6")));
@@ -253,11 +256,11 @@ private slots:
         rig.host.put(QStringLiteral("card/P1/0001.csv"), StorageRig::points(4)); // the gauge appended one
         rig.clock.run(rig.store.deleteRecord(0, 3));
         QCOMPARE(rig.error(), translate(QStringLiteral("storage.err.conflict")));
-        QCOMPARE(rig.store.openFile()->data, StorageRig::points(4));
+        QCOMPARE(rig.store.openFile()->points->recordCount, 4);
         QCOMPARE(rig.store.files().at(0).records, std::optional<int>(4));
 
         rig.clock.run(rig.store.deleteRecord(0, 4));
-        QCOMPARE(rig.store.openFile()->data, StorageRig::points(3));
+        QCOMPARE(rig.store.openFile()->points->recordCount, 3);
     }
 
     void gaugeSourceFollowsTheConnection()

@@ -51,6 +51,22 @@ class TestStorageTransfers : public QObject
 private slots:
     void initTestCase() { setLocale(QStringLiteral("en")); }
 
+    // An open points file keeps no bytes: its export reads them again, and a file
+    // gone since then ends in the error line with nothing saved.
+    void exportOfOpenFileGoneShowsTheError()
+    {
+        StorageRig rig;
+        const QString id = rig.openFolder(QStringLiteral("card"));
+        rig.host.put(QStringLiteral("card/P1/0001.csv"), StorageRig::points(2));
+        rig.clock.run(rig.store.select(Selection{id, QStringLiteral("P1"), QStringLiteral("metr")}));
+        rig.clock.run(rig.store.openFile(QStringLiteral("0001.csv")));
+        QFile::remove(rig.host.path(QStringLiteral("card/P1/0001.csv")));
+        rig.clock.run(rig.transfers().exportOpenFile(QStringLiteral("csv")));
+        QVERIFY(rig.store.error());
+        QVERIFY(!rig.store.busy());
+        QVERIFY(rig.host.dialogs().suggestedNames().isEmpty());
+    }
+
     void saveToPcWritesTheFileUnchanged()
     {
         StorageRig rig;

@@ -11,7 +11,7 @@ import QtQuick.Layouts
 ColumnLayout {
     id: page
 
-    readonly property var live: Connection.live
+    readonly property var live: Live.shown
     readonly property bool v2: !!Connection.identity && Connection.identity.protocol === 2
     // The picker and the probes' names read the gauge's lists.
     readonly property bool needsParams: Params.canSpeed || Params.canProbe

@@ -10,7 +10,8 @@ import "exportmenu.js" as ExportMenu
 FileViewPage {
     id: view
 
-    // The store's open file: {sourceId, project, kind, name, data}.
+    // The store's open file: {sourceId, project, kind, name, data, version}; its rows come
+    // from the store through the table.
     required property var file
     readonly property bool writable: (Storage.sources.find(source => source.id === file.sourceId) || {}).writable === true
     readonly property PointsTable table: PointsTable {

@@ -73,12 +73,14 @@ Item {
 
             mouseClick(findChild(page, "listenButton"))
             tryVerify(() => !Connection.listening)
+            tryVerify(() => text(page, "value") === Live.number(Connection.live.value, 2))
             const shown = text(page, "value")
             verify(shown !== "—")
             verify(!findChild(page, "recordButton").enabled)
 
+            // The page follows the live state within its interval.
             mouseClick(findChild(page, "resetButton"))
-            verify(!findChild(page, "liveChart").visible)
+            tryVerify(() => !findChild(page, "liveChart").visible)
             compare(text(page, "value"), shown)
         }
 
