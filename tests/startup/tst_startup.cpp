@@ -199,6 +199,8 @@ private:
         env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         env.insert("XDG_DATA_HOME", m_home.filePath("data"));
         env.insert("TMPDIR", temporaryFolder());
+        // Owned and private, so nothing falls back to a runtime folder under TMPDIR.
+        env.insert("XDG_RUNTIME_DIR", m_home.path());
         env.remove("QT_LOGGING_RULES");
         // Messages before the settings are read speak the system's language.
         env.insert("LANG", "en_US.UTF-8");
