@@ -67,6 +67,8 @@ ProcessRun runQuietly(const QByteArrayList &arguments)
     run.succeeded = spawned == 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.seconds = microsecondsSince(start) / 1e6;
     run.peakRss = qint64(usage.ru_maxrss) * 1024;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 

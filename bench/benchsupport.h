@@ -30,6 +30,7 @@ struct ProcessRun
 {
     bool succeeded = false; // started and exited with status 0
     double seconds = 0;     // wall time
+    double cpuSeconds = 0;  // user and system time
     qint64 peakRss = 0;     // bytes
 };
 ProcessRun runQuietly(const QByteArrayList &arguments);

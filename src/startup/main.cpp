@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(Velmora_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_DevicePlugin)
@@ -56,6 +57,18 @@ void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clo
     services.settings.setToleranceEnabled(true);
     QCoro::waitFor(services.connection.startListen());
     QCoro::waitFor(clock.sleep(shot.listenSeconds * 1000));
+}
+
+// Once the picture is saved nothing else of the run matters: the temporary folders
+// are removed and the process leaves without tearing down the scene, the link and
+// the services, which would take longer than drawing the picture.
+[[noreturn]] void leaveAfterScreenshot(QTemporaryDir &scratch, DemoGauge *demo)
+{
+    if (demo)
+        demo->removeStorage();
+    scratch.remove();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -201,9 +214,7 @@ int main(int argc, char *argv[])
             listenWithPageShown(*window, services, clock, *screenshot);
         if (const std::optional<QString> problem = takeScreenshot(*window, *screenshot))
             return screenshotFailed(*problem);
-        if (demo)
-            QCoro::waitFor(services.connection.disconnect());
-        return 0;
+        leaveAfterScreenshot(scratch, demo.get());
     }
     return app.exec();
 }

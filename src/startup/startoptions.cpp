@@ -7,28 +7,43 @@
 #include "storagestore.h"
 #include "uistate.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QEventLoop>
 #include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QTimer>
+#include <QThread>
 #include <cstring>
 
 namespace {
 
-// Time given to views that fill in after the first frame (device data, lists).
-constexpr int kSettleMs = 600;
+// The views have filled in (device data, lists, animations) once the event loop has
+// had nothing to do for this long: longer than a frame's update timer (16 ms), shorter
+// than the demo gauge's live readings' spacing (100 ms).
+constexpr int kQuietMs = 40;
+// A view that never rests (a running indicator) is drawn as it is after this long.
+constexpr int kMaxSettleMs = 5000;
 constexpr int kMaxListenSeconds = 600;
 
-void settle(int ms)
+// Runs the event loop until the work the shown views started is done: every reply
+// answered and every update drawn, so that the next frame is the finished one.
+void settle()
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer quiet;
+    QElapsedTimer total;
+    quiet.start();
+    total.start();
+    while (quiet.elapsed() < kQuietMs && total.elapsed() < kMaxSettleMs) {
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            quiet.restart();
+        else
+            QThread::msleep(1);
+    }
 }
 
 // Opens the header badge's details popup; false when there is no badge to click.
@@ -38,7 +53,7 @@ bool openDetails(QQuickWindow &window)
     if (!badge || !badge->property("visible").toBool())
         return false;
     QMetaObject::invokeMethod(badge, "toggle");
-    settle(kSettleMs);
+    settle();
     return true;
 }
 
@@ -240,7 +255,7 @@ QCoro::Task<std::optional<QString>> openForScreenshot(StorageStore &storage, con
 std::optional<QString> takeScreenshot(QQuickWindow &window, const Screenshot &shot)
 {
     window.resize(shot.size);
-    settle(kSettleMs);
+    settle();
     if (shot.details && !openDetails(window))
         return translate(QStringLiteral("shot.noDetails"));
     if (!shot.marks.isEmpty()) {

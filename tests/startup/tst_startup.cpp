@@ -102,7 +102,8 @@ private slots:
         QVERIFY(!QFile::exists(m_home.filePath("shot.png")));
     }
 
-    // The picture is taken only once the folder or the demo gauge has the file open.
+    // The picture is taken only once the folder or the demo gauge has the file open;
+    // a run, taken or failed, leaves no temporary folder behind.
     void opensFileBeforeScreenshot_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -132,6 +133,7 @@ private slots:
         QCOMPARE(velmora.exitCode(), failure.isEmpty() ? 0 : 1);
         QCOMPARE(errors, failure);
         QCOMPARE(QFile::exists(shot), failure.isEmpty());
+        QVERIFY(QDir(temporaryFolder()).isEmpty());
     }
 
     void printsUsage()
@@ -181,8 +183,11 @@ private:
         file.write(content);
     }
 
+    QString temporaryFolder() const { return m_home.filePath("tmp"); }
+
     void startHeadless(QProcess &velmora, const QStringList &arguments)
     {
+        QDir().mkpath(temporaryFolder());
         velmora.setProcessEnvironment(headlessEnvironment());
         velmora.start(VELMORA_EXECUTABLE, arguments);
     }
@@ -194,6 +199,9 @@ private:
         env.insert("HOME", m_home.path());
         env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
         env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        env.insert("TMPDIR", temporaryFolder());
+        // Owned and private, so nothing falls back to a runtime folder under TMPDIR.
+        env.insert("XDG_RUNTIME_DIR", m_home.path());
         env.remove("QT_LOGGING_RULES");
         // Messages before the settings are read speak the system's language.
         env.insert("LANG", "en_US.UTF-8");

@@ -54,3 +54,8 @@ TransportPtr DemoGauge::transport() const
 {
     return std::make_shared<DemoTransport>(m_gauge);
 }
+
+void DemoGauge::removeStorage()
+{
+    m_gauge->removeOwnStorage();
+}

@@ -20,6 +20,8 @@ public:
     // "Demo gauge" in the interface language; opening it links to the same gauge.
     DeviceCandidate candidate() const;
     TransportPtr transport() const;
+    // Removes the sample storage's folder now, for a process leaving without destructors.
+    void removeStorage();
 
 private:
     std::shared_ptr<VirtualGauge> m_gauge;

@@ -818,6 +818,12 @@ QString VirtualGauge::storageRoot() const
     return d->root;
 }
 
+void VirtualGauge::removeOwnStorage()
+{
+    if (d->tempDir)
+        d->tempDir->remove();
+}
+
 void VirtualGauge::hostOpened()
 {
     if (d->mode == Mode::CommandLine)

@@ -45,6 +45,9 @@ public:
 
     const SimOptions &options() const;
     QString storageRoot() const;
+    // Removes the storage folder the gauge made for itself (not one it was given),
+    // for a process that leaves without running destructors.
+    void removeOwnStorage();
 
     // The program opened the port: the command line greets with its banner.
     void hostOpened();

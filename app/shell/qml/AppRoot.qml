@@ -32,11 +32,30 @@ Item {
             onAction: Live.showSavedFolderQml()
         }
 
-        Loader {
-            objectName: "workspace"
+        // Each workspace is loaded when first shown and kept after, with its state.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: UiState.workspace === "device" ? deviceWorkspace : storageWorkspace
+
+            Repeater {
+                model: [
+                    { id: "device", source: "qrc:/Velmora/Shell/DeviceWorkspace.qml" },
+                    { id: "storage", source: "qrc:/Velmora/Storage/StorageWorkspace.qml" }
+                ]
+
+                delegate: Loader {
+                    required property var modelData
+                    readonly property bool shown: UiState.workspace === modelData.id
+                    property bool visited: false
+
+                    objectName: shown ? "workspace" : ""
+                    anchors.fill: parent
+                    visible: shown
+                    active: shown || visited
+                    source: modelData.source
+                    onLoaded: visited = true
+                }
+            }
         }
 
         WorkspaceTabs {
@@ -44,18 +63,6 @@ Item {
             Layout.fillWidth: true
             visible: LayoutState.compact
         }
-    }
-
-    Component {
-        id: deviceWorkspace
-
-        DeviceWorkspace {}
-    }
-
-    Component {
-        id: storageWorkspace
-
-        StorageWorkspace {}
     }
 
     // Alt+Left and the mouse's back button step back like a phone's back key.

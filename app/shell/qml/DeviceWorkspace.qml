@@ -19,6 +19,8 @@ Item {
     ]
     readonly property var current: pages.find(page => page.id === UiState.devicePage) || pages[0]
     readonly property bool compact: LayoutState.compact
+    // The page slot on show (set by the slot itself).
+    property Item shownSlot: null
 
     // Compact: the list of device pages.
     Rectangle {
@@ -245,125 +247,59 @@ Item {
                 contentWidth: availableWidth
                 // The page's own height leaves out its offset: the pads are added,
                 // so that the page's end scrolls into view.
-                contentHeight: page.height + 2 * topPad
+                contentHeight: (workspace.shownSlot ? workspace.shownSlot.height : 0) + 2 * topPad
 
-                Loader {
-                    id: page
+                // One slot a page, loaded when the page is first shown and kept while
+                // hidden, so that what a user typed or marked stays; a page whose view
+                // changes while hidden (the gauge went away) is dropped.
+                Repeater {
+                    model: workspace.pages
 
-                    objectName: "page"
-                    x: pageArea.sidePad
-                    y: pageArea.topPad
-                    width: pageArea.availableWidth - 2 * pageArea.sidePad
-                    sourceComponent: workspace.pageFor(workspace.current.id)
+                    delegate: Loader {
+                        id: slot
+
+                        required property var modelData
+                        readonly property bool shown: workspace.current.id === modelData.id
+                        readonly property string view: workspace.viewFor(modelData.id)
+                        property string kept
+
+                        objectName: shown ? "page" : ""
+                        x: pageArea.sidePad
+                        y: pageArea.topPad
+                        width: pageArea.availableWidth - 2 * pageArea.sidePad
+                        visible: shown
+                        active: shown || kept === view
+                        source: workspace.views[view]
+                        onViewChanged: if (!shown) kept = ""
+                        onShownChanged: if (shown) workspace.shownSlot = slot
+                        Component.onCompleted: if (shown) workspace.shownSlot = slot
+                        onLoaded: {
+                            kept = view
+                            item.objectName = view
+                        }
+                    }
                 }
             }
         }
     }
 
+    // The views a page slot shows, by name (also the loaded item's objectName).
+    readonly property var views: ({
+        needDevice: "qrc:/Velmora/Shell/NeedDeviceCard.qml",
+        bootloaderNotice: "qrc:/Velmora/Shell/BootloaderNotice.qml",
+        paramsNotice: "qrc:/Velmora/Shell/ParamsNotice.qml",
+        livePage: "qrc:/Velmora/Device/LivePage.qml",
+        paramsPage: "qrc:/Velmora/Device/ParamsPage.qml",
+        settingsPage: "qrc:/Velmora/Device/SettingsPage.qml",
+        firmwarePage: "qrc:/Velmora/Device/FirmwarePage.qml"
+    })
+
     // The view of a page for the gauge at hand (DeviceGate decides); an update
     // and its result stay on the firmware page while the link is down.
-    function pageFor(id) {
+    function viewFor(id) {
         if (id === "firmware" && Connection.firmwareUpdate.firmware !== undefined)
-            return firmwarePage
-        switch (DeviceGate.views[id]) {
-        case "needDevice":
-            return needDevice
-        case "bootloader":
-            return bootloaderNotice
-        case "needV2":
-            return paramsNotice
-        }
-        return { live: livePage, params: paramsPage, settings: settingsPage, firmware: firmwarePage }[id]
-    }
-
-    Component {
-        id: needDevice
-
-        NeedDeviceCard {
-            objectName: "needDevice"
-        }
-    }
-
-    Component {
-        id: bootloaderNotice
-
-        Notice {
-            objectName: "bootloaderNotice"
-            text: I18n.t("page.bootloader")
-        }
-    }
-
-    Component {
-        id: paramsNotice
-
-        Notice {
-            objectName: "paramsNotice"
-            text: I18n.t("params.needV2")
-        }
-    }
-
-    Component {
-        id: livePage
-
-        LivePage {
-            objectName: "livePage"
-        }
-    }
-
-    Component {
-        id: paramsPage
-
-        ParamsPage {
-            objectName: "paramsPage"
-        }
-    }
-
-    Component {
-        id: settingsPage
-
-        SettingsPage {
-            objectName: "settingsPage"
-        }
-    }
-
-    Component {
-        id: firmwarePage
-
-        FirmwarePage {
-            objectName: "firmwarePage"
-        }
-    }
-
-    // A page's explanation of why it cannot work with this gauge.
-    component Notice: Rectangle {
-        property alias text: label.text
-
-        implicitHeight: label.implicitHeight + 28
-        radius: Theme.radius
-        color: Theme.surface
-        border.color: Theme.border
-
-        Icon {
-            id: mark
-
-            x: 14
-            y: 14
-            name: "info"
-            size: 18
-            color: Theme.warn
-        }
-
-        Text {
-            id: label
-
-            anchors.left: mark.right
-            anchors.leftMargin: 10
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            y: 14
-            color: Theme.text
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-        }
+            return "firmwarePage"
+        const gated = { needDevice: "needDevice", bootloader: "bootloaderNotice", needV2: "paramsNotice" }[DeviceGate.views[id]]
+        return gated || id + "Page"
     }
 }

@@ -13,37 +13,18 @@ Item {
         model: Storage.openList
 
         Loader {
-            id: loader
-
             // The store's open file as it was when this view was built.
             required property var modelData
 
             objectName: "fileViewLoader"
             width: root.width
             height: root.height
-            sourceComponent: ({ metr: pointsView, a: ascanView, b: bscanView })[modelData.kind]
-
-            Component {
-                id: pointsView
-
-                PointsView {
-                    file: loader.modelData
-                }
-            }
-            Component {
-                id: ascanView
-
-                AScanView {
-                    file: loader.modelData
-                }
-            }
-            Component {
-                id: bscanView
-
-                BScanView {
-                    file: loader.modelData
-                }
-            }
+            // Only the view of the open file's kind is loaded.
+            Component.onCompleted: setSource({
+                metr: "qrc:/Velmora/Storage/PointsView.qml",
+                a: "qrc:/Velmora/Storage/AScanView.qml",
+                b: "qrc:/Velmora/Storage/BScanView.qml"
+            }[modelData.kind], { file: modelData })
         }
     }
 }

@@ -64,13 +64,33 @@ TestCase {
         LayoutState.setWindowWidth(390)
         const root = makeFrame()
         UiState.workspace = "storage"
-        const area = findChild(root, "workspace")
-        compare(area.item.objectName, "storageWorkspace")
+        compare(findChild(root, "workspace").item.objectName, "storageWorkspace")
         UiState.go("params", "probes")
-        verify(area.item.objectName !== "storageWorkspace")
+        verify(findChild(root, "workspace").item.objectName !== "storageWorkspace")
         verify(shown(findChild(root, "pageHead")))
         verify(!shown(findChild(root, "pageList")))
         UiState.focus = null
+    }
+
+    // A user switching away and back finds the page and the workspace as left.
+    function test_shownPagesAndWorkspacesAreKeptWhileHidden() {
+        const root = makeFrame()
+        UiState.go("live")
+        const live = page(root)
+        UiState.go("settings")
+        verify(page(root) !== live)
+        UiState.go("live")
+        compare(page(root), live)
+
+        const device = findChild(root, "workspace").item
+        UiState.workspace = "storage"
+        const storage = findChild(root, "workspace").item
+        verify(storage !== device)
+        UiState.workspace = "device"
+        compare(findChild(root, "workspace").item, device)
+        UiState.workspace = "storage"
+        compare(findChild(root, "workspace").item, storage)
+        UiState.workspace = "device"
     }
 
     function test_unknownPageShowsLive() {
