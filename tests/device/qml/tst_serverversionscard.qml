@@ -126,6 +126,13 @@ Item {
                 checkRows(card, `round ${round}, width ${data.narrow}`)
                 card.versions = plainList()
                 checkRows(card, `round ${round}, list again`)
+                // As on the page while an update runs: filled while hidden, then shown.
+                card.visible = false
+                card.versions = wordyList()
+                card.width = data.width
+                waitForRendering(root)
+                card.visible = true
+                checkRows(card, `round ${round}, shown after a hidden fill`)
             }
         }
     }
