@@ -49,7 +49,7 @@ def run(j):
     with j.step("the server lists 2.6.0; install it"):
         j.press("push button", "Check")
         j.find("label", "2.6.0", timeout=15)
-        j.press("push button", "Install")
+        j.press("push button", "Install 2.6.0")
         answer_dialog(j, "Update the firmware?", "Update")
     updated_to(j, "2.6.0")
 

@@ -12,6 +12,8 @@ Rectangle {
     id: card
 
     readonly property bool downloading: Firmware.downloading !== ""
+    // The listed versions; the store's by default.
+    property var versions: Firmware.versions
 
     implicitHeight: content.implicitHeight + 32
     radius: Theme.radius
@@ -60,112 +62,123 @@ Rectangle {
             text: Firmware.serverError
         }
 
-        Repeater {
-            model: Firmware.versions
+        // Positioners rather than layouts: a row's height follows its wrapped texts
+        // as they settle, so each Install button stays inside its own row.
+        Column {
+            id: versionList
 
-            delegate: ColumnLayout {
-                id: row
+            Layout.fillWidth: true
+            spacing: 10
 
-                required property var modelData
-                required property int index
+            Repeater {
+                model: card.versions
 
-                Layout.fillWidth: true
-                spacing: 6
+                delegate: Column {
+                    id: row
 
-                Rectangle {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 1
-                    visible: row.index > 0
-                    color: Theme.border
-                }
+                    required property var modelData
+                    required property int index
 
-                Flow {
-                    Layout.fillWidth: true
-                    spacing: 8
+                    objectName: "version-" + modelData.version
+                    width: versionList.width
+                    spacing: 6
 
-                    Text {
-                        text: row.modelData.version
-                        color: Theme.text
-                        font.pixelSize: 15
-                        font.bold: true
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    Rectangle {
+                        width: row.width
+                        height: 1
+                        visible: row.index > 0
+                        color: Theme.border
+                    }
+
+                    Flow {
+                        width: row.width
+                        spacing: 8
+
+                        Text {
+                            text: row.modelData.version
+                            color: Theme.text
+                            font.pixelSize: 15
+                            font.bold: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+
+                        Text {
+                            visible: text !== ""
+                            text: row.modelData.date
+                            color: Theme.textMuted
+                            font.pixelSize: 13
+                            topPadding: 2
+                        }
+
+                        Tag {
+                            visible: row.modelData.current
+                            text: I18n.t("fwsrv.current")
+                            tint: Theme.textMuted
+                        }
+
+                        Tag {
+                            visible: row.modelData.newer
+                            text: I18n.t("fwsrv.newer")
+                            tint: Theme.accent
+                        }
+
+                        Text {
+                            text: row.modelData.size
+                            color: Theme.textMuted
+                            font.pixelSize: 13
+                            topPadding: 2
+                        }
                     }
 
                     Text {
+                        width: row.width
                         visible: text !== ""
-                        text: row.modelData.date
-                        color: Theme.textMuted
+                        text: row.modelData.notes
+                        color: Theme.text
                         font.pixelSize: 13
-                        topPadding: 2
+                        wrapMode: Text.Wrap
                     }
 
-                    Tag {
-                        visible: row.modelData.current
-                        text: I18n.t("fwsrv.current")
-                        tint: Theme.textMuted
+                    Repeater {
+                        model: row.modelData.warnings
+
+                        delegate: Warning {
+                            required property string modelData
+
+                            width: row.width
+                            text: modelData
+                        }
                     }
 
-                    Tag {
-                        visible: row.modelData.newer
-                        text: I18n.t("fwsrv.newer")
-                        tint: Theme.accent
-                    }
+                    RowLayout {
+                        width: row.width
+                        visible: Firmware.downloading === row.modelData.version
+                        spacing: 8
 
-                    Text {
-                        text: row.modelData.size
-                        color: Theme.textMuted
-                        font.pixelSize: 13
-                        topPadding: 2
-                    }
-                }
+                        ProgressBar {
+                            Layout.fillWidth: true
+                            from: 0
+                            to: Math.max(1, Firmware.expected)
+                            value: Firmware.received
+                        }
 
-                Text {
-                    Layout.fillWidth: true
-                    visible: text !== ""
-                    text: row.modelData.notes
-                    color: Theme.text
-                    font.pixelSize: 13
-                    wrapMode: Text.Wrap
-                }
-
-                Repeater {
-                    model: row.modelData.warnings
-
-                    delegate: Warning {
-                        required property string modelData
-
-                        Layout.fillWidth: true
-                        text: modelData
-                    }
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    visible: Firmware.downloading === row.modelData.version
-                    spacing: 8
-
-                    ProgressBar {
-                        Layout.fillWidth: true
-                        from: 0
-                        to: Math.max(1, Firmware.expected)
-                        value: Firmware.received
+                        AppButton {
+                            text: I18n.t("common.cancel")
+                            onClicked: Firmware.cancelDownload()
+                        }
                     }
 
                     AppButton {
-                        text: I18n.t("common.cancel")
-                        onClicked: Firmware.cancelDownload()
+                        objectName: "install-" + row.modelData.version
+                        visible: Firmware.downloading !== row.modelData.version
+                        primary: row.modelData.primary
+                        iconName: "download"
+                        text: I18n.t("fwsrv.install")
+                        Accessible.name: I18n.t("fwsrv.installVersion", { version: row.modelData.version })
+                        enabled: !Connection.firmwareUpdate.busy && !card.downloading
+                        onClicked: Firmware.installVersionQml(row.modelData.version)
                     }
-                }
-
-                AppButton {
-                    objectName: "install-" + row.modelData.version
-                    visible: Firmware.downloading !== row.modelData.version
-                    primary: row.modelData.primary
-                    iconName: "download"
-                    text: I18n.t("fwsrv.install")
-                    enabled: !Connection.firmwareUpdate.busy && !card.downloading
-                    onClicked: Firmware.installVersionQml(row.modelData.version)
                 }
             }
         }
