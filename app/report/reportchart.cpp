@@ -131,7 +131,7 @@ void ReportChart::paintMinimum(QPainter &painter) const
     }
     if (lowest < 0)
         return;
-    const QPointF at(chart.xToPixel(chart.xs()[lowest]), chart.yToPixel(ys[lowest]));
+    const QPointF at(chart.xToPixel(chart.xAt(lowest)), chart.yToPixel(ys[lowest]));
     QPainterPath triangle;
     triangle.moveTo(at);
     triangle.lineTo(at + QPointF(-5, 9));

@@ -212,8 +212,9 @@ QCoro::Task<QList<report::ReportSource>> ReportStore::readSources(Target target)
         return report::ReportSource{name, target.project, target.kind, bytes, gauge, marks};
     };
     const std::optional<StorageBrowser::OpenFile> &open = m_storage.openFile();
-    if (!target.file.isEmpty() && open && open->sourceId == target.sourceId && open->project == target.project
-        && open->kind == target.kind && open->name == target.file)
+    // An open points file keeps only its rows; its bytes are read again below.
+    if (!target.file.isEmpty() && open && open->holdsBytes() && open->sourceId == target.sourceId
+        && open->project == target.project && open->kind == target.kind && open->name == target.file)
         co_return QList<report::ReportSource>{sourceOf(open->name, open->data)};
 
     const std::shared_ptr<StorageSource> source = m_storage.sourceOf(target.sourceId);

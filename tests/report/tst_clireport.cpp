@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "pdfreader.h"
+#include "processsignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,7 @@ private slots:
         start(process, {"report", "big.csv", "--out", "big.pdf", "--table", "all"}, dir.path());
         // Once the temporary file is there, the pages are being written.
         QTRY_VERIFY_WITH_TIMEOUT(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() > 1, 30000);
-        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY2(signalProcess(process, SIGINT), "the report ended before it could be interrupted");
         const CliRun result = finish(process);
         QCOMPARE(result.exitCode, 130);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.csv"});

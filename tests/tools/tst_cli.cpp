@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "processsignal.h"
 #include "pseudoterminal.h"
 #include "python.h"
 #include "virtualgauge.h"
@@ -671,7 +672,7 @@ private slots:
         QProcess process;
         startCli(process, {"live", "--port", pty.path()});
         QVERIFY(waitForLines(process, 6));
-        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(signalProcess(process, SIGINT));
         const CliRun run = finish(process);
         QVERIFY2(run.err.startsWith(QLatin1String("Readings: ")), qPrintable(run.err));
         QCOMPARE(run.exitCode, 0);
@@ -731,7 +732,7 @@ private slots:
         }
         startCli(process, arguments + QStringList{"--port", pty.path()});
         QTRY_VERIFY(!gauge.received().isEmpty());
-        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(signalProcess(process, SIGINT));
         const CliRun run = finish(process);
         QCOMPARE(run.err.left(2000), QStringLiteral("velmora-cli: interrupted\n"));
         QCOMPARE(run.exitCode, 130);
@@ -1055,7 +1056,7 @@ private slots:
         startCli(process, {"parse", path});
         // Unread, the output pipe fills and the program waits to write.
         QVERIFY(process.waitForReadyRead(10000));
-        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(signalProcess(process, SIGTERM));
         const CliRun run = finish(process);
         QCOMPARE(run.exitCode, 130);
         QCOMPARE(run.err.trimmed(), QStringLiteral("velmora-cli: interrupted"));
@@ -1810,7 +1811,7 @@ private slots:
         terminal.write("y\n");
         const QByteArray sending = terminal.readUntil("%");
         QVERIFY2(sending.contains("Do not disconnect the device.") && sending.contains("Sending firmware: "), sending.constData());
-        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(signalProcess(cli, SIGINT));
 
         const CliRun cancelled = finish(cli);
         QCOMPARE(cancelled.out, "Update failed\nThe update was cancelled: the device discarded what it had received and keeps its firmware.\n");
@@ -1831,9 +1832,9 @@ private slots:
         QProcess cli;
         startCli(cli, {"firmware", "flash", file, "--yes", "--port", vgsim.path()});
         QTest::qWait(2000);
-        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(signalProcess(cli, SIGINT));
         QTest::qWait(50);
-        ::kill(pid_t(cli.processId()), SIGINT);
+        signalProcess(cli, SIGINT); // the second one cuts at once, if the first has not ended it yet
 
         const CliRun cut = finish(cli);
         QCOMPARE(cut.out, QString());
@@ -1862,7 +1863,7 @@ private slots:
             QVERIFY2(!more.isEmpty(), shown.constData());
             shown += more;
         }
-        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(signalProcess(cli, SIGINT));
 
         const CliRun interrupted = finish(cli);
         QCOMPARE(interrupted.out, "The update was interrupted while the device restarted\nThe device may already run the new "
