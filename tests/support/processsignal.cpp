@@ -7,5 +7,5 @@
 bool signalProcess(const QProcess &process, int signal)
 {
     const qint64 pid = process.processId();
-    return pid > 0 && process.state() == QProcess::Running && ::kill(pid_t(pid), signal) == 0;
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
 }
