@@ -167,7 +167,7 @@ Item {
                             objectName: "reportObject"
                             Layout.fillWidth: true
                             Layout.columnSpan: fields.columns
-                            label: I18n.t("storage.report.object")
+                            label: I18n.t("report.object")
                         }
                         ReportField {
                             id: inspector
@@ -175,7 +175,7 @@ Item {
                             objectName: "reportInspector"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            label: I18n.t("storage.report.inspector")
+                            label: I18n.t("report.inspector")
                         }
                         ReportField {
                             id: organisation
@@ -183,7 +183,7 @@ Item {
                             objectName: "reportOrganisation"
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            label: I18n.t("storage.report.organisation")
+                            label: I18n.t("report.organisation")
                         }
                         ReportField {
                             id: nominal
