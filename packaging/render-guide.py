@@ -35,6 +35,7 @@ table {{ border-collapse: collapse; }} th, td {{ border: 1px solid #ccc; padding
 """
 PAGE_LINK = re.compile(r'(href="(?![a-z]+:)[^"#]*?)\.md([#"])')
 PICTURE = re.compile(r'src="(?:\.\./)+screenshots/([^"/]+)"')
+LOCAL_PICTURE = re.compile(r'src="((?![a-z]+:|\.\./)[^"]+)"')
 HEADING = re.compile(r"^#\s+(.+)$", re.MULTILINE)
 
 
@@ -62,8 +63,14 @@ def main():
     for folder, _, names in sorted(os.walk(args.source)):
         target = os.path.join(pages_dir, os.path.relpath(folder, args.source))
         os.makedirs(target, exist_ok=True)
+        # The guide's own pictures (images/) sit beside its pages, as in the sources.
+        for name in sorted(n for n in names if n.endswith(".png")):
+            shutil.copyfile(os.path.join(folder, name), os.path.join(target, name))
         for name in sorted(n for n in names if n.endswith(".md")):
             page, pictures = render_page(os.path.join(folder, name), args.lang)
+            for local in LOCAL_PICTURE.findall(page):
+                if not os.path.isfile(os.path.join(folder, local)):
+                    raise SystemExit(f"{name}: picture {local} is not in {folder}")
             with open(os.path.join(target, name[:-3] + ".html"), "w", encoding="utf-8") as out:
                 out.write(page)
             for picture in pictures:

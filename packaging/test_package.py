@@ -101,7 +101,7 @@ class PackageTest(unittest.TestCase):
         for folder, _, names in os.walk(guide):
             for name in (n for n in names if n.endswith(".html")):
                 page = read(os.path.join(folder, name))
-                for picture in re.findall(r'src="((?:\.\./)+screenshots/[^"]+)"', page):
+                for picture in re.findall(r'src="((?![a-z]+:)[^"]+)"', page):
                     with self.subTest(page=name, picture=picture):
                         self.assertTrue(os.path.isfile(os.path.normpath(os.path.join(folder, picture))))
 
