@@ -401,6 +401,7 @@ void ConnectionManager::cleanUp()
 void ConnectionManager::resetLive()
 {
     setListening(false);
+    m_takingReadings = false;
     const std::optional<RecordedLive> recorded = m_readings.stopRecording();
     m_readings.clear();
     emit liveChanged();
@@ -418,6 +419,7 @@ QCoro::Task<> ConnectionManager::startListen()
         co_return;
     QPointer<ConnectionManager> self(this);
     m_readings.begin();
+    m_takingReadings = true;
     emit liveChanged();
     const std::optional<LiveParams> params = co_await client->liveStart();
     if (!self || m_client != client)
@@ -433,6 +435,7 @@ QCoro::Task<> ConnectionManager::stopListen()
     if (!client)
         co_return;
     setListening(false);
+    m_takingReadings = false;
     co_await client->liveStop();
 }
 
@@ -475,6 +478,8 @@ std::optional<RecordedLive> ConnectionManager::stopRecording()
 
 void ConnectionManager::onLive(const LiveEvent &event)
 {
+    if (!m_takingReadings && event.kind != LiveEvent::Kind::Cfg)
+        return;
     const bool recorded = m_readings.handle(event, QDateTime::currentMSecsSinceEpoch());
     emit liveChanged();
     if (recorded)

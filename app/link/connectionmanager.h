@@ -182,6 +182,8 @@ private:
     std::optional<LinkError> m_error;
     std::optional<V2Fields> m_periph;
     bool m_listening = false;
+    // From the start request to the stop request: readings the gauge sends after Stop are not counted.
+    bool m_takingReadings = false;
     LiveReadings m_readings;
 
     std::optional<LostLink> m_lostLink;

@@ -804,6 +804,13 @@ private slots:
         run(m_cm->refreshLiveParams()); // only while listening
         QCOMPARE(gauge.gauge->requestCount(u"live"_s), 3);
         QCOMPARE(m_cm->live().value, 1010); // the last state stays on screen after Stop
+        // A reading still on its way after Stop is not counted; a parameter change still shows.
+        gauge.gauge->sendEvent(u"! m t=1500 seq=5"_s);
+        gauge.gauge->sendEvent(u"! cfg v=6200 p=2 e=1"_s);
+        m_clock->advance(0);
+        QCOMPARE(m_cm->live().value, 1010);
+        QCOMPARE(m_cm->live().history.size(), 3);
+        QCOMPARE(m_cm->live().params, (LiveParams{6200, 2, 1}));
 
         // Starting again begins from zero; closing drops the recording and the state.
         run(m_cm->startListen());
