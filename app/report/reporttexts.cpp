@@ -35,17 +35,7 @@ QString ReportTexts::date(const QDate &date) const
 
 QString ReportTexts::mode(std::optional<int> raw) const
 {
-    if (!raw)
-        return QStringLiteral("?");
-    switch (modeKind(raw)) {
-    case ModeKind::Se:
-        return t(QStringLiteral("mode.se"));
-    case ModeKind::Eee:
-        return t(QStringLiteral("mode.eee"));
-    case ModeKind::Unknown:
-        break;
-    }
-    return t(QStringLiteral("mode.other"), {{QStringLiteral("n"), *raw}});
+    return modeText(raw, m_localization);
 }
 
 QString ReportTexts::share(qint64 part, qint64 whole) const

@@ -21,17 +21,22 @@ QString modeKindKey(ModeKind kind)
 
 QString modeText(std::optional<int> raw)
 {
+    return modeText(raw, Localization::instance());
+}
+
+QString modeText(std::optional<int> raw, const Localization &localization)
+{
     if (!raw)
         return QStringLiteral("?");
     switch (modeKind(raw)) {
     case ModeKind::Se:
-        return translate(QStringLiteral("mode.se"));
+        return localization.t(QStringLiteral("mode.se"));
     case ModeKind::Eee:
-        return translate(QStringLiteral("mode.eee"));
+        return localization.t(QStringLiteral("mode.eee"));
     case ModeKind::Unknown:
         break;
     }
-    return translate(QStringLiteral("mode.other"), {{QStringLiteral("n"), *raw}});
+    return localization.t(QStringLiteral("mode.other"), {{QStringLiteral("n"), *raw}});
 }
 
 std::optional<QString> probeTypeName(int id)

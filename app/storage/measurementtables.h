@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class Localization;
+
 // The measurement mode a raw mode number stands for.
 enum class ModeKind { Se, Eee, Unknown };
 
@@ -19,8 +21,10 @@ inline ModeKind modeKind(std::optional<int> raw)
 }
 // "se", "eee", "unknown".
 QString modeKindKey(ModeKind kind);
-// "SE", "EEE", "method 7", or "?" without a number.
+// "SE", "EEE", "method 7", or "?" without a number; in the interface language, or in
+// that of `localization` (a report's own language).
 QString modeText(std::optional<int> raw);
+QString modeText(std::optional<int> raw, const Localization &localization);
 
 // The name of a probe type id from the fixed table; nothing for other ids.
 std::optional<QString> probeTypeName(int id);
