@@ -161,6 +161,9 @@ private slots:
     {
         QFETCH(QString, when);
         ReportRig rig;
+        // Hundreds of pages, so that the cancel sent at the first one arrives long before the last.
+        if (when == "writing")
+            rig.host.put(QStringLiteral("card/Line 7/0001.csv"), StorageRig::points(20000));
         rig.openPoints();
         const QString target = when == "failing" ? rig.host.path("missing/survey.pdf") : rig.out() + "/survey.pdf";
         rig.host.put("out/survey.pdf", "an older report");
