@@ -44,7 +44,7 @@ QString placeholderText(const QVariant &value)
 
 Localization &Localization::instance()
 {
-    static Localization localization(compiledDictionaries());
+    static Localization localization;
     return localization;
 }
 
@@ -72,10 +72,24 @@ QVariantList Localization::languageChoices()
     return choices;
 }
 
+Localization::Localization()
+    : m_compiledIn(true)
+    , m_locale(languages().first())
+{
+}
+
 Localization::Localization(QHash<QString, Dictionary> dictionaries)
     : m_dictionaries(std::move(dictionaries))
     , m_locale(languages().first())
 {
+}
+
+const Localization::Dictionary &Localization::dictionary(const QString &id) const
+{
+    auto found = m_dictionaries.constFind(id);
+    if (found == m_dictionaries.constEnd())
+        found = m_dictionaries.insert(id, m_compiledIn ? loadDictionary(id) : Dictionary());
+    return *found;
 }
 
 QString Localization::startLocale(const KeyValueStore *store, const QStringList &preferredLanguages)
@@ -99,17 +113,24 @@ void Localization::setLocale(const QString &id)
         return;
     if (m_store)
         m_store->write(kLocaleKey, id);
-    if (id == m_locale)
-        return;
-    m_locale = id;
+    {
+        const QMutexLocker lock(&m_lock);
+        if (id == m_locale)
+            return;
+        m_locale = id;
+    }
     emit localeChanged();
 }
 
 QString Localization::t(const QString &key, const QVariantMap &vars) const
 {
-    auto text = m_dictionaries.value(m_locale).value(key);
-    if (text.isNull())
-        text = m_dictionaries.value(languages().first()).value(key, key);
+    QString text;
+    {
+        const QMutexLocker lock(&m_lock);
+        text = dictionary(m_locale).value(key);
+        if (text.isNull())
+            text = dictionary(languages().first()).value(key, key);
+    }
     if (vars.isEmpty())
         return text;
 
@@ -129,14 +150,20 @@ QString Localization::t(const QString &key, const QVariantMap &vars) const
     return filled;
 }
 
+QString Localization::locale() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_locale;
+}
+
 QChar Localization::decimalSign() const
 {
-    return m_locale == QLatin1String("en") ? QLatin1Char('.') : QLatin1Char(',');
+    return locale() == QLatin1String("en") ? QLatin1Char('.') : QLatin1Char(',');
 }
 
 QString Localization::dateFormat() const
 {
-    return m_locale == QLatin1String("en") ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd.MM.yyyy");
+    return locale() == QLatin1String("en") ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd.MM.yyyy");
 }
 
 QString translate(const QString &key, const QVariantMap &vars)

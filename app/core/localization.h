@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,10 +21,13 @@ class Localization : public QObject
 public:
     using Dictionary = QHash<QString, QString>;
 
+    // Starts in the default language over the compiled-in dictionaries, each read
+    // when a text is first asked of it.
+    Localization();
     // Starts in the default language with the given dictionaries by language id.
     explicit Localization(QHash<QString, Dictionary> dictionaries);
 
-    // The program's language state, over the compiled-in dictionaries.
+    // The program's language state.
     static Localization &instance();
     static QHash<QString, Dictionary> compiledDictionaries();
 
@@ -38,7 +42,7 @@ public:
     // Where setLocale remembers the choice; nothing is stored while unset.
     void setStore(KeyValueStore *store) { m_store = store; }
 
-    QString locale() const { return m_locale; }
+    QString locale() const;
     // Ignores ids that are not ours.
     Q_INVOKABLE void setLocale(const QString &id);
 
@@ -54,7 +58,13 @@ signals:
     void localeChanged();
 
 private:
-    QHash<QString, Dictionary> m_dictionaries;
+    // The language's dictionary, read on first use when compiled in; call under m_lock.
+    const Dictionary &dictionary(const QString &id) const;
+
+    // Texts are asked for on worker threads too.
+    mutable QMutex m_lock;
+    mutable QHash<QString, Dictionary> m_dictionaries;
+    bool m_compiledIn = false;
     QString m_locale;
     KeyValueStore *m_store = nullptr;
 };

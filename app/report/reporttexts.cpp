@@ -8,7 +8,6 @@
 namespace report {
 
 ReportTexts::ReportTexts(const QString &language)
-    : m_localization(Localization::compiledDictionaries())
 {
     m_localization.setLocale(Localization::languages().contains(language) ? language : getLocale());
 }

@@ -50,13 +50,14 @@ QCoro::Task<> connectTo(ConnectionManager &connection, DeviceCandidate candidate
 }
 
 // The readings arrive while the window shows the page at the picture's size, so the
-// views take them as they would for a user.
+// views take them as they would for a user. The page shows the last of them once its
+// next update is due.
 void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clock, const Screenshot &shot)
 {
     window.resize(shot.size);
     services.settings.setToleranceEnabled(true);
     QCoro::waitFor(services.connection.startListen());
-    QCoro::waitFor(clock.sleep(shot.listenSeconds * 1000));
+    QCoro::waitFor(clock.sleep(shot.listenSeconds * 1000 + 1000 / LiveStore::kShownPerSecond + 1));
 }
 
 // Once the picture is saved nothing else of the run matters: the temporary folders

@@ -24,7 +24,7 @@ namespace {
 // The views have filled in (device data, lists, animations) once the event loop has
 // had nothing to do for this long: longer than a frame's update timer (16 ms), shorter
 // than the demo gauge's live readings' spacing (100 ms).
-constexpr int kQuietMs = 40;
+constexpr int kQuietMs = 20;
 // A view that never rests (a running indicator) is drawn as it is after this long.
 constexpr int kMaxSettleMs = 5000;
 constexpr int kMaxListenSeconds = 600;
