@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls.impl as Impl
 import Velmora.Shell
 
 // One icon of the program's line set (app/assets/icons), tinted with `color`.
@@ -15,10 +14,11 @@ Item {
     implicitWidth: Math.round(size * aspect)
     implicitHeight: size
 
-    Impl.IconImage {
-        anchors.fill: parent
-        source: icon.name ? "qrc:/velmora/icons/" + icon.name + ".svg" : ""
-        sourceSize: Qt.size(icon.implicitWidth, icon.size)
+    TintedIcon {
+        anchors.centerIn: parent
+        width: icon.implicitWidth
+        height: icon.implicitHeight
+        name: icon.name
         color: icon.color
     }
 }

@@ -2,7 +2,6 @@
 import Velmora.Shell
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl as Impl
 import QtQuick.Layouts
 
 // The header's settings button and its popup: language, theme and the About box.
@@ -191,12 +190,11 @@ IconButton {
                 color: Theme.border
             }
 
-            Impl.IconImage {
+            Icon {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 96
-                Layout.preferredHeight: 32
-                source: "qrc:/velmora/icons/logo.svg"
-                sourceSize: Qt.size(96, 32)
+                name: "logo"
+                size: 32
+                aspect: 3
                 color: Theme.accent
                 Accessible.ignored: true
             }
