@@ -2,7 +2,6 @@
 import Velmora.Shell
 import Velmora.Device
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The connected gauge's details, label and value per row, with a refresh on

@@ -2,7 +2,6 @@
 import Velmora.Shell
 import Velmora.Device
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The live readings of the connected gauge: the current value with its contact and

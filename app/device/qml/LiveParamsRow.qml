@@ -3,7 +3,6 @@ import Velmora.Shell
 import Velmora.Device
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // The velocity, probe and mode the gauge reports while listening. When the gauge can
 // change them, the velocity opens the velocity picker and the probe leads to the

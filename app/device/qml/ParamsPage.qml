@@ -2,7 +2,6 @@
 import Velmora.Shell
 import Velmora.Device
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The measurement parameters: the store's last failure with Refresh, the sound

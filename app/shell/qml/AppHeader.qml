@@ -2,7 +2,6 @@
 import Velmora.Shell
 import Velmora.Device
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The header bar. Wide: brand, workspace switch, then the device badge, the

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import Velmora.Shell
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The alert bar under the header while the connection has an error.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import Velmora.Shell
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // What a device page shows while no gauge is connected.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 import Velmora.Shell
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // What stands under an A-scan's chart and its ZoomBar: the marked half-waves with the
