@@ -6,6 +6,7 @@
 // without the file open: the peak, and what stays resident while it is open, also
 // as a share of the file's bytes.
 #include "benchsupport.h"
+#include "largeblocks.h"
 #include "shellviewssetup.h"
 
 #include <QFile>
@@ -271,6 +272,8 @@ BENCHMARK(BM_OpenPointsView)->Unit(benchmark::kMillisecond)->UseManualTime()->Ar
 
 int main(int argc, char **argv)
 {
+    // As the program does from its start.
+    releaseLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     g_program = QCoreApplication::applicationFilePath().toLocal8Bit();

@@ -6,6 +6,7 @@
 #include "demogauge.h"
 #include "host.h"
 #include "keyvaluestore.h"
+#include "largeblocks.h"
 #include "localization.h"
 #include "nativedialogs.h"
 #include "qmlcheck.h"
@@ -76,6 +77,7 @@ void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clo
 
 int main(int argc, char *argv[])
 {
+    releaseLargeBlocksWhenFreed();
     // Screenshots are drawn off screen and the usage and version need no screen; an
     // explicit -platform still wins.
     if (wantsOffscreen(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
