@@ -16,17 +16,15 @@ AbstractButton {
     readonly property var battery: summary && !bootloader ? summary.battery : null
     readonly property var accessory: summary && !bootloader ? summary.accessory : null
     property bool compact: LayoutState.compact
-    readonly property alias popup: popup
+    // The details popup once it has been opened.
+    readonly property Popup popup: details.item
 
     function toggle() {
-        if (popup.opened)
-            popup.close()
-        else
-            popup.open()
+        details.toggle()
     }
 
     visible: !!summary
-    onSummaryChanged: if (!summary) popup.close()
+    onSummaryChanged: if (!summary) details.close()
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -42,16 +40,16 @@ AbstractButton {
     Accessible.name: I18n.t("device.details")
     // Qt 6.4 has no expanded state for items; checked stands for it.
     Accessible.checkable: true
-    Accessible.checked: popup.opened
+    Accessible.checked: details.opened
 
     ToolTip.text: I18n.t("device.details")
     ToolTip.delay: 600
-    ToolTip.visible: hovered && !popup.opened && !batteryHover.hovered && !accessoryHover.hovered
+    ToolTip.visible: hovered && !details.opened && !batteryHover.hovered && !accessoryHover.hovered
 
     background: Rectangle {
         radius: Theme.radius
         color: badge.bootloader ? Theme.dangerSoft
-             : badge.down || popup.opened ? Theme.border
+             : badge.down || details.opened ? Theme.border
              : badge.hovered ? Theme.surface2 : "transparent"
         border.width: badge.visualFocus ? 2 : 1
         border.color: badge.visualFocus ? Theme.accent : Theme.border
@@ -132,30 +130,34 @@ AbstractButton {
             name: "chevron-down"
             size: 14
             color: badge.bootloader ? Theme.warn : Theme.textMuted
-            rotation: popup.opened ? 180 : 0
+            rotation: details.opened ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 150 } }
         }
     }
 
-    HeaderPopup {
-        id: popup
+    LazyPopup {
+        id: details
 
-        objectName: "deviceDetails"
-        compact: badge.compact
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-        padding: 14
-        wideWidth: 360
-        title: I18n.t("device.details")
-        // The focus that left with the details (Escape, the back action) comes back to
-        // the badge; a click outside gives it to what was clicked.
-        onClosed: {
-            if (!badge.Window.activeFocusItem || badge.Window.activeFocusItem === badge.Window.contentItem)
-                badge.forceActiveFocus(Qt.PopupFocusReason)
-        }
+        sourceComponent: HeaderPopup {
+            id: popup
 
-        DeviceInfoPanel {
-            Layout.fillWidth: true
-            framed: false
+            objectName: "deviceDetails"
+            compact: badge.compact
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            padding: 14
+            wideWidth: 360
+            title: I18n.t("device.details")
+            // The focus that left with the details (Escape, the back action) comes back to
+            // the badge; a click outside gives it to what was clicked.
+            onClosed: {
+                if (!badge.Window.activeFocusItem || badge.Window.activeFocusItem === badge.Window.contentItem)
+                    badge.forceActiveFocus(Qt.PopupFocusReason)
+            }
+
+            DeviceInfoPanel {
+                Layout.fillWidth: true
+                framed: false
+            }
         }
     }
 }

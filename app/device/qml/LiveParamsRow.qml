@@ -41,10 +41,12 @@ Flow {
         Accessible.description: I18n.t("speed.quickTitle")
         onClicked: picker.open()
 
-        VelocityPicker {
+        LazyPopup {
             id: picker
 
-            objectName: "velocityPicker"
+            sourceComponent: VelocityPicker {
+                objectName: "velocityPicker"
+            }
         }
     }
 

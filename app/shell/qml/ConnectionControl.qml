@@ -18,7 +18,8 @@ Item {
     readonly property bool connected: status === Connection.Connected
     readonly property bool busy: status === Connection.Connecting || status === Connection.Reconnecting
     readonly property bool overBle: connected && transportKind === "ble"
-    readonly property alias menu: panel
+    // The menu once it has been opened.
+    readonly property Popup menu: panel.item
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
@@ -256,74 +257,77 @@ Item {
     }
     Component.onCompleted: syncMenu()
 
-    HeaderPopup {
+    LazyPopup {
         id: panel
 
-        objectName: "connectionMenu"
-        compact: control.compact
-        closePolicy: Popup.CloseOnPressOutsideParent
-        padding: 6
-        columnSpacing: 2
-        wideWidth: Math.max(280, Math.min(implicitContentWidth + leftPadding + rightPadding, 420))
-        role: Accessible.PopupMenu
-        title: I18n.t("conn.connect")
-        onClosed: if (ConnectionMenu.open) ConnectionMenu.close()
+        sourceComponent: HeaderPopup {
 
-        SectionHead {
-            objectName: "usbHead"
-            iconName: "usb"
-            text: I18n.t("conn.detectedPorts")
-            IconButton {
-                objectName: "refreshButton"
-                iconName: "refresh"
-                enabled: !ConnectionMenu.serialLoading
-                title: I18n.t("conn.refresh")
-                onClicked: ConnectionMenu.refreshPorts()
-            }
-        }
-        Repeater {
-            model: ConnectionMenu.serialCandidates
-            EntryButton {
-                required property var modelData
-                candidate: modelData
+            objectName: "connectionMenu"
+            compact: control.compact
+            closePolicy: Popup.CloseOnPressOutsideParent
+            padding: 6
+            columnSpacing: 2
+            wideWidth: Math.max(280, Math.min(implicitContentWidth + leftPadding + rightPadding, 420))
+            role: Accessible.PopupMenu
+            title: I18n.t("conn.connect")
+            onClosed: if (ConnectionMenu.open) ConnectionMenu.close()
+
+            SectionHead {
+                objectName: "usbHead"
                 iconName: "usb"
+                text: I18n.t("conn.detectedPorts")
+                IconButton {
+                    objectName: "refreshButton"
+                    iconName: "refresh"
+                    enabled: !ConnectionMenu.serialLoading
+                    title: I18n.t("conn.refresh")
+                    onClicked: ConnectionMenu.refreshPorts()
+                }
             }
-        }
-        Hint {
-            objectName: "noPorts"
-            visible: ConnectionMenu.serialCandidates.length === 0 && !ConnectionMenu.serialLoading
-            text: I18n.t("conn.noPorts")
-        }
+            Repeater {
+                model: ConnectionMenu.serialCandidates
+                EntryButton {
+                    required property var modelData
+                    candidate: modelData
+                    iconName: "usb"
+                }
+            }
+            Hint {
+                objectName: "noPorts"
+                visible: ConnectionMenu.serialCandidates.length === 0 && !ConnectionMenu.serialLoading
+                text: I18n.t("conn.noPorts")
+            }
 
-        SectionHead {
-            objectName: "bleHead"
-            Layout.topMargin: 8
-            iconName: "bluetooth"
-            text: I18n.t("conn.sectionBle")
-            IconButton {
-                objectName: "scanButton"
-                iconName: "scan"
-                enabled: ConnectionMenu.bluetoothAvailable && !ConnectionMenu.scanning
-                spinning: ConnectionMenu.scanning
-                title: I18n.t("conn.bleScan")
-                onClicked: ConnectionMenu.scan()
-            }
-        }
-        Repeater {
-            model: ConnectionMenu.bluetoothCandidates
-            EntryButton {
-                required property var modelData
-                candidate: modelData
+            SectionHead {
+                objectName: "bleHead"
+                Layout.topMargin: 8
                 iconName: "bluetooth"
+                text: I18n.t("conn.sectionBle")
+                IconButton {
+                    objectName: "scanButton"
+                    iconName: "scan"
+                    enabled: ConnectionMenu.bluetoothAvailable && !ConnectionMenu.scanning
+                    spinning: ConnectionMenu.scanning
+                    title: I18n.t("conn.bleScan")
+                    onClicked: ConnectionMenu.scan()
+                }
             }
-        }
-        Hint {
-            objectName: "bleHint"
-            visible: ConnectionMenu.bluetoothCandidates.length === 0
-            text: !ConnectionMenu.bluetoothAvailable ? I18n.t("conn.bleUnavailable")
-                : ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
-                : ConnectionMenu.adapterOff ? I18n.t("conn.bleOff")
-                : I18n.t("conn.bleNone")
+            Repeater {
+                model: ConnectionMenu.bluetoothCandidates
+                EntryButton {
+                    required property var modelData
+                    candidate: modelData
+                    iconName: "bluetooth"
+                }
+            }
+            Hint {
+                objectName: "bleHint"
+                visible: ConnectionMenu.bluetoothCandidates.length === 0
+                text: !ConnectionMenu.bluetoothAvailable ? I18n.t("conn.bleUnavailable")
+                    : ConnectionMenu.scanning ? I18n.t("conn.bleScanning")
+                    : ConnectionMenu.adapterOff ? I18n.t("conn.bleOff")
+                    : I18n.t("conn.bleNone")
+            }
         }
     }
 }

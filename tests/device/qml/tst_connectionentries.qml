@@ -40,7 +40,7 @@ Item {
         function test_keyConnectsTheFocusedEntry(data) {
             const control = createTemporaryObject(controlComponent, root)
             ConnectionMenu.toggle()
-            tryVerify(() => control.menu.opened)
+            tryVerify(() => control.menu && control.menu.opened)
             tryVerify(() => findChild(control.menu.contentItem, "entry-demo") !== null)
             const entry = findChild(control.menu.contentItem, "entry-demo")
             entry.forceActiveFocus(Qt.TabFocusReason)

@@ -81,10 +81,12 @@ Item {
 
         function test_menuOpensWithSectionsAndClosesOnBackOrOutsideClick() {
             const control = createControl({ status: Connection.Disconnected });
-            const panel = control.menu;
+            // Made when first opened.
+            compare(control.menu, null);
             mouseClick(findChild(control, "connectButton"));
             verify(ConnectionMenu.open);
-            tryVerify(() => panel.opened);
+            tryVerify(() => control.menu && control.menu.opened);
+            const panel = control.menu;
             verify(BackStack.can);
             tryVerify(() => !ConnectionMenu.serialLoading);
             verify(findChild(panel.contentItem, "noPorts").visible);
@@ -113,9 +115,9 @@ Item {
 
         function test_compactMenuIsFixedUnderTheHeader() {
             const control = createControl({ status: Connection.Disconnected, compact: true });
-            const panel = control.menu;
             ConnectionMenu.toggle();
-            tryVerify(() => panel.opened);
+            tryVerify(() => control.menu && control.menu.opened);
+            const panel = control.menu;
             const at = control.mapToItem(null, panel.x, panel.y);
             compare(at.x, 8);
             compare(at.y, 52);
@@ -129,7 +131,7 @@ Item {
             button.forceActiveFocus(Qt.TabFocusReason);
             keyClick(Qt.Key_Space);
             verify(ConnectionMenu.open);
-            tryVerify(() => control.menu.opened);
+            tryVerify(() => control.menu && control.menu.opened);
             verify(button.Accessible.pressed);
         }
 
