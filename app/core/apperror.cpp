@@ -23,15 +23,20 @@ QString AppError::name() const
     return QStringLiteral("AppError");
 }
 
-QString errorMessage(const std::exception_ptr &failure)
+AppError appErrorOf(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const AppError &e) {
-        return e.message();
+        return e;
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return AppError(QString::fromUtf8(e.what()));
     } catch (...) {
-        return QString();
+        return AppError(QString());
     }
+}
+
+QString errorMessage(const std::exception_ptr &failure)
+{
+    return appErrorOf(failure).message();
 }

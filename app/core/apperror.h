@@ -29,6 +29,9 @@ private:
     QByteArray m_what;
 };
 
-// The message of any failure: an AppError's message(), another exception's
-// what(), empty for anything else.
+// Any failure as an AppError: itself, another exception's what() as a fixed
+// text, an empty text for anything else.
+AppError appErrorOf(const std::exception_ptr &failure);
+
+// The message of any failure: appErrorOf(failure).message().
 QString errorMessage(const std::exception_ptr &failure);

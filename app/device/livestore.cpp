@@ -193,7 +193,7 @@ QCoro::Task<> LiveStore::showSavedFolder()
 
 void LiveStore::reportFailure(std::exception_ptr failure)
 {
-    m_manager.setError(LinkError::connectFailed(errorMessage(failure)));
+    m_manager.setError(LinkError::connectFailed(appErrorOf(failure)));
 }
 
 void LiveStore::setBusy(bool busy)

@@ -34,7 +34,7 @@ QCoro::Task<> ConnectionManager::connect(TransportPtr transport, DeviceCandidate
     // The transfer keeps the link to itself; once the gauge restarts, the user's
     // choice ends the wait for it.
     if (m_firmwareUpdate.busy() && !m_firmwareUpdate.restarting()) {
-        setError(LinkError::connectFailed(translate(QStringLiteral("conn.err.updating"))));
+        setError(LinkError::connectFailed(AppError(LocalizedText{QStringLiteral("conn.err.updating"), {}})));
         co_return;
     }
     QPointer<ConnectionManager> self(this);
@@ -152,7 +152,7 @@ QCoro::Task<bool> ConnectionManager::open(TransportPtr transport, Status attempt
     }
     if (failure) {
         cleanUp();
-        setError(LinkError::connectFailed(errorMessage(failure)));
+        setError(LinkError::connectFailed(appErrorOf(failure)));
         co_return false;
     }
     adopt(client);
@@ -268,7 +268,7 @@ void ConnectionManager::onClientDisconnect(const DeviceClientPtr &client, const 
         m_lostLink = lost;
         startDetached(reconnectInBackground(lost));
     } else {
-        setError(LinkError::lost(*reason, false));
+        setError(LinkError::lost(AppError(*reason), false));
     }
 }
 
@@ -288,14 +288,14 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
     setError(std::nullopt);
 
     const qint64 deadline = m_clock.now() + windowMs;
-    QString lastMessage;
+    std::optional<AppError> lastFailure;
     bool reconnected = false;
     while (m_clock.now() < deadline && !cancel.isCancelled()) {
         TransportPtr transport;
         try {
             transport = co_await m_reconnect(lost.sn);
         } catch (...) {
-            lastMessage = errorMessage(std::current_exception());
+            lastFailure = appErrorOf(std::current_exception());
         }
         if (!self)
             co_return false;
@@ -325,7 +325,7 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
         if (!self)
             co_return false;
         if (m_error) {
-            lastMessage = m_error->message;
+            lastFailure = m_error->cause;
             setError(std::nullopt);
         }
         if (cancel.isCancelled())
@@ -344,7 +344,7 @@ QCoro::Task<bool> ConnectionManager::reconnect(LostLink lost, qint64 windowMs)
             if (cancel.isCancelled())
                 m_lostLink.reset();
             else
-                setError(LinkError::lost(lastMessage, true));
+                setError(LinkError::lost(lastFailure, true));
         }
     }
     running.complete();

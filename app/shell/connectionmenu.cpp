@@ -187,7 +187,7 @@ QCoro::Task<> ConnectionMenu::startScan()
     if (failure) {
         m_scanWindow.stop();
         setScanning(false);
-        reportFailure(errorMessage(failure));
+        reportFailure(failure);
     }
     setScanGuard(false);
 }
@@ -211,7 +211,7 @@ QCoro::Task<> ConnectionMenu::connectCandidate(QString id)
         transport = co_await candidate->open();
     } catch (...) {
         if (self)
-            reportFailure(errorMessage(std::current_exception()));
+            reportFailure(std::current_exception());
         co_return;
     }
     if (!self)
@@ -273,9 +273,9 @@ void ConnectionMenu::setScanGuard(bool guard)
     emit scanGuardChanged();
 }
 
-void ConnectionMenu::reportFailure(const QString &message)
+void ConnectionMenu::reportFailure(const std::exception_ptr &failure)
 {
-    m_manager.setError(LinkError::connectFailed(message));
+    m_manager.setError(LinkError::connectFailed(appErrorOf(failure)));
 }
 
 QVariantList ConnectionMenu::serialCandidatesValue() const

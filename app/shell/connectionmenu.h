@@ -88,7 +88,7 @@ private:
     void setScanning(bool scanning);
     void setAdapterOff(bool off);
     void setScanGuard(bool guard);
-    void reportFailure(const QString &message);
+    void reportFailure(const std::exception_ptr &failure);
     QVariantList serialCandidatesValue() const;
     QVariantList bluetoothCandidatesValue() const;
 

@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
             // Detection has its own time limits, so this wait ends.
             QCoro::waitFor(connectTo(services.connection, demo->candidate()));
             if (!services.connection.isConnected()) {
-                const QString reason = services.connection.error() ? services.connection.error()->message : QString();
+                const QString reason = services.connection.error() ? services.connection.error()->message() : QString();
                 return screenshotFailed(translate(QStringLiteral("shot.notConnected"), {{QStringLiteral("reason"), reason}}));
             }
         }

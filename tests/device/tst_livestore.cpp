@@ -149,7 +149,7 @@ private slots:
         QVERIFY(rig.connection.listening());
         QVERIFY(rig.connection.error());
         QCOMPARE(rig.connection.error()->kind, QStringLiteral("connect"));
-        QVERIFY(!rig.connection.error()->message.isEmpty());
+        QVERIFY(!rig.connection.error()->message().isEmpty());
         QVERIFY(rig.savedFiles().isEmpty());
     }
 

@@ -276,7 +276,7 @@ private slots:
 
         run(m_cm->connect(gauge.transport, bleSearch()));
         QCOMPARE(m_statuses, (QList<Status>{Status::Connecting, Status::Disconnected}));
-        QCOMPARE(m_cm->error(), LinkError::connectFailed(message));
+        QCOMPARE(m_cm->error(), LinkError::connectFailed(AppError(message)));
         QVERIFY(!m_cm->identity());
         QVERIFY(!m_cm->client());
         QVERIFY(!m_cm->v2());
@@ -305,7 +305,7 @@ private slots:
 
         run(m_cm->connect(gauge.transport));
         QCOMPARE(m_cm->status(), Status::Disconnected);
-        QCOMPARE(m_cm->error(), LinkError::connectFailed(DisconnectedError().message()));
+        QCOMPARE(m_cm->error(), LinkError::connectFailed(DisconnectedError()));
         QVERIFY(!m_cm->client());
         QVERIFY(!m_cm->identity());
         QVERIFY(!m_cm->v2());
@@ -374,7 +374,7 @@ private slots:
 
         lose(gauge, kUsbLost);
         QCOMPARE(m_cm->status(), Status::Disconnected);
-        QCOMPARE(m_cm->error(), LinkError::lost(kUsbLost, false));
+        QCOMPARE(m_cm->error(), LinkError::lost(AppError(kUsbLost), false));
         QVERIFY(!m_cm->identity());
         QVERIFY(!m_cm->client());
         QCOMPARE(m_cm->label(), u"/dev/ttyACM0"_s);
@@ -460,7 +460,7 @@ private slots:
         const qint64 gaveUpAt = m_clock->now();
 
         QCOMPARE(m_cm->status(), Status::Disconnected);
-        QCOMPARE(m_cm->error(), LinkError::lost(u"Пристрій недоступний"_s, true));
+        QCOMPARE(m_cm->error(), LinkError::lost(AppError(u"Пристрій недоступний"_s), true));
         QVERIFY(!m_cm->identity());
         // Searches every 7 s (6 s search, 1 s pause) while inside the 30 s window.
         QCOMPARE(m_searchTimes, (QList<qint64>{lostAt, lostAt + 7000, lostAt + 14000, lostAt + 21000, lostAt + 28000}));
@@ -473,7 +473,7 @@ private slots:
         QVERIFY(!run(m_cm->retryConnection(10000)));
         QCOMPARE(m_searchTimes, (QList<qint64>{retriedAt, retriedAt + 7000}));
         QCOMPARE(m_cm->status(), Status::Disconnected);
-        QCOMPARE(m_cm->error(), LinkError::lost(QString(), true));
+        QCOMPARE(m_cm->error(), LinkError::lost(std::nullopt, true));
 
         // "Reconnect" finds the gauge.
         const Rig again = rig(TransportKind::Ble, Firmware::V2);

@@ -369,7 +369,13 @@ private slots:
         });
         QVERIFY(connect && second);
         QVERIFY(connect->isReady());
-        QCOMPARE(refusal, LinkError::connectFailed(translate(u"conn.err.updating"_s)));
+        QCOMPARE(refusal, LinkError::connectFailed(AppError(LocalizedText{u"conn.err.updating"_s, {}})));
+        // The banner's text follows a change of language.
+        const QString ukrainian = refusal->message();
+        setLocale(u"en"_s);
+        QCOMPARE(refusal->message(), translate(u"conn.err.updating"_s));
+        QVERIFY(refusal->message() != ukrainian);
+        setLocale(u"uk"_s);
         QVERIFY_THROWS_EXCEPTION(AppError, rig.clock.run(std::move(*second)));
         QCOMPARE(watched.result, FirmwareResult::updated(u"2.5.0"_s, u"2.6.0"_s));
         QVERIFY(rig.connection.isConnected());

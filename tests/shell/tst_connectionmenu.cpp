@@ -177,7 +177,7 @@ private slots:
         setUp();
         m_ble->scanError = message;
         open();
-        QCOMPARE(error(), LinkError::connectFailed(message));
+        QCOMPARE(error(), LinkError::connectFailed(AppError(message)));
         QVERIFY(!m_menu->scanning());
         QVERIFY(!m_menu->scanGuard());
         QVERIFY(m_menu->bluetoothCandidates().isEmpty());
@@ -267,7 +267,7 @@ private slots:
         open();
         m_clock->run(m_menu->connectCandidate(broken.id));
         QVERIFY(!m_menu->isOpen());
-        QCOMPARE(error(), LinkError::connectFailed(u"Port busy"_s));
+        QCOMPARE(error(), LinkError::connectFailed(AppError(u"Port busy"_s)));
         QCOMPARE(m_manager->status(), Status::Disconnected);
     }
 

@@ -25,7 +25,7 @@ public:
     {
     }
 
-    Q_INVOKABLE void failConnecting(const QString &message) { m_connection.setError(LinkError::connectFailed(message)); }
+    Q_INVOKABLE void failConnecting(const QString &message) { m_connection.setError(LinkError::connectFailed(AppError(message))); }
 
 private:
     ConnectionManager &m_connection;

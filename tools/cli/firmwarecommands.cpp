@@ -100,7 +100,7 @@ QCoro::Task<bool> FirmwareCommands::run(TransportPtr transport, DeviceCandidate:
     }
     co_await m_manager.connect(std::move(transport), std::move(reconnect));
     if (!m_manager.isConnected())
-        throw AppError(m_manager.error() ? m_manager.error()->message : QString());
+        throw AppError(m_manager.error() ? m_manager.error()->message() : QString());
     std::exception_ptr failure;
     bool succeeded = false;
     try {

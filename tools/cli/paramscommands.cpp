@@ -37,7 +37,7 @@ QCoro::Task<> ParamsCommands::run(TransportPtr transport)
 {
     co_await m_manager.connect(std::move(transport));
     if (!m_manager.isConnected())
-        throw AppError(m_manager.error() ? m_manager.error()->message : QString());
+        throw AppError(m_manager.error() ? m_manager.error()->message() : QString());
     std::exception_ptr failure;
     try {
         if (m_manager.identity()->isBootloader())
@@ -90,7 +90,7 @@ void ParamsCommands::require(bool done, const QString &sentKey) const
 
 QString ParamsCommands::lostLinkText(const QString &outcomeKey) const
 {
-    const QString reason = m_manager.error() ? m_manager.error()->message : QString();
+    const QString reason = m_manager.error() ? m_manager.error()->message() : QString();
     return translate(QStringLiteral("cli.lost.link"), {{QStringLiteral("reason"), reason}}) + QLatin1Char(' ') + translate(outcomeKey);
 }
 
