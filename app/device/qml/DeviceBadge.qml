@@ -139,8 +139,6 @@ AbstractButton {
         id: details
 
         sourceComponent: HeaderPopup {
-            id: popup
-
             objectName: "deviceDetails"
             compact: badge.compact
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
