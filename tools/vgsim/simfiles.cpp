@@ -32,7 +32,7 @@ QByteArray simPointsHeader(const QString &serial)
     return "SerialId;" + serial.toUtf8() + "\r\n";
 }
 
-QByteArray simPointsLine(const SimPointsRecord &record)
+void simAppendPointsLine(QByteArray &bytes, const SimPointsRecord &record)
 {
     // Written digit by digit: seeding writes tens of thousands of these.
     char line[64];
@@ -51,13 +51,16 @@ QByteArray simPointsLine(const SimPointsRecord &record)
         while (count > 0)
             *out++ = digits[--count];
     };
-    const QDate date = record.when.date();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    record.when.date().getDate(&year, &month, &day);
     const QTime time = record.when.time();
-    two(date.year() % 100);
+    two(year % 100);
     *out++ = '.';
-    two(date.month());
+    two(month);
     *out++ = '.';
-    two(date.day());
+    two(day);
     *out++ = ';';
     two(time.hour());
     *out++ = ':';
@@ -74,7 +77,7 @@ QByteArray simPointsLine(const SimPointsRecord &record)
     }
     *out++ = '\r';
     *out++ = '\n';
-    return QByteArray(line, out - line);
+    bytes.append(line, out - line);
 }
 
 QByteArray simMillimetres(int hundredths)

@@ -27,8 +27,8 @@ struct SimPointsRecord
 
 // "SerialId;01234" and CR LF: the first line of every points file.
 QByteArray simPointsHeader(const QString &serial);
-// "24.05.17;10:20:30;12.34;5920;0;2" and CR LF.
-QByteArray simPointsLine(const SimPointsRecord &record);
+// Appends "24.05.17;10:20:30;12.34;5920;0;2" and CR LF.
+void simAppendPointsLine(QByteArray &bytes, const SimPointsRecord &record);
 
 // Millimetres with two decimals ("12.05").
 QByteArray simMillimetres(int hundredths);

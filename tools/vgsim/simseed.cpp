@@ -167,7 +167,7 @@ private:
                 when = when.addSecs(random.range(4, 45));
             }
             const SimPointsRecord record{when, wall.next(), plan.material.speed, plan.material.mode, plan.material.probe};
-            bytes += simPointsLine(record);
+            simAppendPointsLine(bytes, record);
         }
         simWriteFile(folder + u'/' + plan.name, bytes, local(when.addSecs(1)));
     }

@@ -163,7 +163,7 @@ std::optional<QString> SimStorage::saveReading(int thickness, int speed, int mod
     // A file whose last line has no line end gets one first, so the reading is a line of its own.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += "\r\n";
-    bytes += simPointsLine({fileTime(), thickness, speed, mode, probe});
+    simAppendPointsLine(bytes, {fileTime(), thickness, speed, mode, probe});
     if (!simWriteFile(file.fileName(), bytes, fileTime()))
         return std::nullopt;
     sendStore(QStringLiteral("add"), kPointsKind, m_current, name, {{QStringLiteral("rec"), QString::number(index)}});

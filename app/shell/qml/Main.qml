@@ -15,12 +15,19 @@ ApplicationWindow {
     color: Theme.bg
 
     onWidthChanged: LayoutState.setWindowWidth(width)
+    // The content is made once the window has its palette: each colour set reaches
+    // every item already made.
     Component.onCompleted: {
         LayoutState.setWindowWidth(width)
         Theme.styleControls(window)
+        content.active = true
     }
 
-    AppRoot {
+    Loader {
+        id: content
+
         anchors.fill: parent
+        active: false
+        sourceComponent: AppRoot {}
     }
 }
