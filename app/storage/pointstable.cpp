@@ -35,11 +35,6 @@ void PointsTable::setStore(StorageStore *store)
     setFile(file ? std::move(file) : noFile());
 }
 
-void PointsTable::setBytes(const QByteArray &bytes)
-{
-    setFile(PointsRows::read(bytes));
-}
-
 void PointsTable::setFile(std::shared_ptr<const PointsRows> file)
 {
     beginResetModel();

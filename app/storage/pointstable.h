@@ -51,7 +51,6 @@ public:
 
     StorageStore *store() const { return m_store; }
     void setStore(StorageStore *store);
-    void setBytes(const QByteArray &bytes);
     void setFile(std::shared_ptr<const PointsRows> file);
     qint64 recordCount() const { return m_file->recordCount; }
     int count() const { return int(m_file->rows.size()); }

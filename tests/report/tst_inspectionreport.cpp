@@ -93,7 +93,7 @@ private slots:
         QVariantMap stats;
         if (section == QLatin1String("metr")) {
             PointsTable table;
-            table.setBytes(bytes);
+            table.setFile(PointsRows::read(bytes));
             stats = table.stats().toMap();
         } else {
             BScanInfo info;

@@ -100,7 +100,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         PointsTable table;
-        table.setBytes(bytes);
+        table.setFile(PointsRows::read(bytes));
         QTEST(int(table.recordCount()), "recordCount");
         QTEST(table.rowCount(), "rows");
         QTEST(table.zeros(), "zeros");
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, locale);
         setLocale(locale);
         PointsTable table;
-        table.setBytes(pointsFile({"0", "bad", "10.50"}));
+        table.setFile(PointsRows::read(pointsFile({"0", "bad", "10.50"})));
         const QVariantMap row = table.row(1);
         const QStringList cells{row[u"number"_qs].toString(), row[u"date"_qs].toString(), row[u"time"_qs].toString(),
                                 row[u"thickness"_qs].toString(), row[u"speed"_qs].toString(), row[u"mode"_qs].toString(),
@@ -143,7 +143,7 @@ private slots:
     void pointsFollowLanguage()
     {
         PointsTable table;
-        table.setBytes(pointsFile({"10.50"}));
+        table.setFile(PointsRows::read(pointsFile({"10.50"})));
         QSignalSpy cells(&table, &QAbstractItemModel::dataChanged);
         QSignalSpy texts(&table, &PointsTable::textsChanged);
         setLocale(QStringLiteral("ru"));
@@ -156,7 +156,7 @@ private slots:
     {
         QList<QByteArray> lines(70, "broken");
         PointsTable table;
-        table.setBytes(pointsFile(lines));
+        table.setFile(PointsRows::read(pointsFile(lines)));
         const QVariantList warnings = table.warnings();
         QCOMPARE(warnings.size(), 70);
         QCOMPARE(warnings.first().toMap()[u"label"_qs].toString(), u"line 2: invalid record"_qs);
