@@ -19,6 +19,12 @@ namespace {
 // The sections a project copy takes, in order.
 const QStringList kCopiedKinds{QStringLiteral("metr"), QStringLiteral("a"), QStringLiteral("b")};
 
+// Bytes in hand, as saveWhileBusy takes them.
+QCoro::Task<QByteArray> madeAlready(QByteArray bytes)
+{
+    co_return bytes;
+}
+
 struct Listing
 {
     QList<FileEntry> files;
@@ -103,20 +109,9 @@ QCoro::Task<> StorageTransfers::saveToPc(QString name)
     const std::optional<StorageBrowser::SelectedSource> selected = m_browser.selectedSource();
     if (!selected)
         co_return;
-    const auto &[selection, source] = *selected;
-    m_browser.setBusy(true);
-    try {
-        QByteArray bytes;
-        if (m_browser.isOpen(selection, name) && m_browser.openFile()->holdsBytes())
-            bytes = m_browser.openFile()->data;
-        else
-            bytes = co_await source->readFile(selection.project, selection.kind, name);
-        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, bytes))
-            notifySaved(*saved);
-    } catch (...) {
-        m_browser.setErrorFrom(std::current_exception());
-    }
-    m_browser.setBusy(false);
+    // Named before the await: GCC 12 mishandles temporaries built inside one.
+    QCoro::Task<QByteArray> bytes = bytesOf(selected->source, selected->selection, name);
+    co_await saveWhileBusy(name, std::move(bytes));
 }
 
 QCoro::Task<std::optional<StorageTransfers::ExportResult>> StorageTransfers::exportXlsx(ExportRequest request)
@@ -240,21 +235,27 @@ QCoro::Task<> StorageTransfers::exportOpenFile(QString format)
     const std::shared_ptr<StorageSource> source = m_browser.sourceOf(open.sourceId);
     if (!open.holdsBytes() && !source)
         co_return;
-    const QString base = stripExtension(open.name);
     const bool csv = format == QLatin1String("csv");
-    const QString name = base + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
-    m_browser.setBusy(true);
-    try {
-        QByteArray data = open.data;
-        if (!open.holdsBytes())
-            data = co_await source->readFile(open.project, open.kind, open.name);
-        const QByteArray bytes = csv ? sheetCsv(measurementSheet(open.kind, base, data)) : measurementBook(open.kind, base, data);
-        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, bytes))
-            notifySaved(*saved);
-    } catch (...) {
-        m_browser.setErrorFrom(std::current_exception());
-    }
-    m_browser.setBusy(false);
+    const QString name = stripExtension(open.name) + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+    QCoro::Task<QByteArray> bytes = measurementExport(open, source, csv);
+    co_await saveWhileBusy(name, std::move(bytes));
+}
+
+QCoro::Task<QByteArray> StorageTransfers::measurementExport(StorageBrowser::OpenFile open,
+                                                            std::shared_ptr<StorageSource> source, bool csv)
+{
+    const QString base = stripExtension(open.name);
+    const StorageBrowser::Selection section{open.sourceId, open.project, open.kind}; // named: g++ 12 and braced lists in co_await
+    const QByteArray data = co_await bytesOf(source, section, open.name);
+    co_return csv ? sheetCsv(measurementSheet(open.kind, base, data)) : measurementBook(open.kind, base, data);
+}
+
+QCoro::Task<QByteArray> StorageTransfers::bytesOf(std::shared_ptr<StorageSource> source,
+                                                  StorageBrowser::Selection section, QString name)
+{
+    if (m_browser.isOpen(section, name) && m_browser.openFile()->holdsBytes())
+        co_return m_browser.openFile()->data;
+    co_return co_await source->readFile(section.project, section.kind, name);
 }
 
 QCoro::Task<> StorageTransfers::exportOpenPng(QByteArray png)
@@ -263,14 +264,16 @@ QCoro::Task<> StorageTransfers::exportOpenPng(QByteArray png)
     if (!open)
         co_return;
     const QString name = stripExtension(open->name) + QStringLiteral(".png");
-    co_await saveWhileBusy(name, std::move(png));
+    QCoro::Task<QByteArray> bytes = madeAlready(std::move(png));
+    co_await saveWhileBusy(name, std::move(bytes));
 }
 
-QCoro::Task<> StorageTransfers::saveWhileBusy(QString name, QByteArray bytes)
+QCoro::Task<> StorageTransfers::saveWhileBusy(QString name, QCoro::Task<QByteArray> bytes)
 {
     m_browser.setBusy(true);
     try {
-        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, bytes))
+        const QByteArray made = co_await std::move(bytes);
+        if (const std::optional<QString> saved = co_await saveBytes(m_commands, name, made))
             notifySaved(*saved);
     } catch (...) {
         m_browser.setErrorFrom(std::current_exception());

@@ -127,8 +127,13 @@ private:
     QList<CopyTarget> copyTargets() const;
     // True when copying `projects` replaces no file in the target or the user agreed to it.
     QCoro::Task<bool> mayReplace(QString sourceId, QStringList projects, CopyTarget target);
-    // Saves bytes through the save dialog with the busy flag; a failure goes to the error line.
-    QCoro::Task<> saveWhileBusy(QString name, QByteArray bytes);
+    // Saves what `bytes` makes (a task already running) through the save dialog with the
+    // busy flag; a failure, in the making too, goes to the error line.
+    QCoro::Task<> saveWhileBusy(QString name, QCoro::Task<QByteArray> bytes);
+    // The file's bytes: the open file's when it keeps them, else read from the source.
+    QCoro::Task<QByteArray> bytesOf(std::shared_ptr<StorageSource> source, StorageBrowser::Selection section, QString name);
+    // The open points file or B-scan as a workbook, or as CSV text.
+    QCoro::Task<QByteArray> measurementExport(StorageBrowser::OpenFile open, std::shared_ptr<StorageSource> source, bool csv);
     // The notice of one file saved at `path`, offering its folder.
     void notifySaved(const QString &path);
 
