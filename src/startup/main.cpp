@@ -17,12 +17,14 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,14 +53,19 @@ QCoro::Task<> connectTo(ConnectionManager &connection, DeviceCandidate candidate
 }
 
 // The readings arrive while the window shows the page at the picture's size, so the
-// views take them as they would for a user. The page shows the last of them once its
-// next update is due.
-void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clock, const Screenshot &shot)
+// views take them as they would for a user: as many as the gauge sends at `rate` in
+// the seconds asked, however late a busy machine delivers them, and then one update
+// of the page more, so that the last of them shows.
+void listenWithPageShown(QQuickWindow &window, AppServices &services, Clock &clock, const Screenshot &shot, double rate)
 {
     window.resize(shot.size);
     services.settings.setToleranceEnabled(true);
     QCoro::waitFor(services.connection.startListen());
-    QCoro::waitFor(clock.sleep(shot.listenSeconds * 1000 + 1000 / LiveStore::kShownPerSecond + 1));
+    const qsizetype readings = std::min(qsizetype(std::lround(shot.listenSeconds * rate)), LiveState::kHistoryLength);
+    const QDeadlineTimer limit(shot.listenSeconds * 1000 + 10000);
+    while (services.connection.live().history.size() < readings && !limit.hasExpired())
+        QCoro::waitFor(clock.sleep(5));
+    QCoro::waitFor(clock.sleep(1000 / LiveStore::kShownPerSecond + 1));
 }
 
 // Once the picture is saved nothing else of the run matters: the temporary folders
@@ -214,7 +221,7 @@ int main(int argc, char *argv[])
         if (!window)
             return screenshotFailed(translate(QStringLiteral("shot.noWindow")));
         if (demo && screenshot->listenSeconds > 0)
-            listenWithPageShown(*window, services, clock, *screenshot);
+            listenWithPageShown(*window, services, clock, *screenshot, options.demo->liveRate);
         if (const std::optional<QString> problem = takeScreenshot(*window, *screenshot))
             return screenshotFailed(*problem);
         leaveAfterScreenshot(scratch, demo.get());
