@@ -52,6 +52,8 @@ Item {
             mouseClick(findChild(page, "listenButton"))
             tryVerify(() => Connection.listening)
             tryVerify(() => Connection.live.history.length > 2)
+            // The page follows the readings at most 30 times a second.
+            tryVerify(() => Live.shown.history.length > 2)
         }
 
         function test_startShowsReadingsAndStopKeepsThem() {
